@@ -1,0 +1,175 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <QVariant>
+#include <memory>
+#include <vector>
+
+class Connection;
+class FilterExpression;
+
+// A static client-side cursor over the result of one statement, and the model a grid shows.
+//
+// Statement text with ":name" parameters (always bound, never spliced); rows are fetched once
+// into compact column storage. A client-side filter (with an on/off switch) and a client-side
+// sort decide which rows are visible and in what order; record numbers, navigation and the
+// model's rows all refer to the visible rows. Errors are thrown as DbError.
+class Dataset : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    // Read access to one field of the current record.
+    class Field
+    {
+    public:
+        bool isNull() const;
+        int asInteger() const;
+        qint64 asInt64() const;
+        double asFloat() const;
+        QString asString() const; // dates as dd.MM.yyyy, numbers with a decimal comma
+        bool asBoolean() const;
+        QDate asDate() const;
+        QVariant value() const;
+
+    private:
+        friend class Dataset;
+        Field(const Dataset *ds, int column, int row) : m_ds(ds), m_column(column), m_row(row) {}
+        const Dataset *m_ds;
+        int m_column;
+        int m_row; // physical row, -1 when there is no current record
+    };
+
+    explicit Dataset(Connection *connection = nullptr, QObject *parent = nullptr);
+    ~Dataset() override;
+
+    void setConnection(Connection *connection);
+    Connection *connection() const { return m_connection; }
+
+    // Statement text. Changing it closes the dataset.
+    void setSql(const QString &sql);
+    QString sql() const { return m_sql; }
+    void setParam(const QString &name, const QVariant &value);
+    QVariant param(const QString &name) const;
+
+    void open();
+    void close();
+    // Close and open again, keeping the filter, the sort and (when not empty) the record number.
+    void refresh();
+    bool isOpen() const { return m_open; }
+
+    // Visible rows.
+    bool isEmpty() const { return visibleCount() == 0; }
+    int recordCount() const { return visibleCount(); }
+    // 1-based number of the current record; 0 when empty or closed.
+    int recNo() const;
+    // Sets the current record; does nothing on an empty dataset; out-of-range values are clamped.
+    void setRecNo(int recNo);
+    void first();
+    void last();
+    void next();
+    void prior();
+    bool eof() const { return m_eof; }
+    bool bof() const { return m_bof; }
+
+    // Fields of the current record.
+    int fieldCount() const { return int(m_columns.size()); }
+    QString fieldName(int column) const;
+    int fieldIndex(const QString &name) const; // -1 when there is no such field
+    Field field(const QString &name) const;     // throws DbError for an unknown field
+    Field field(int column) const;
+    // A field of any visible row (0-based), for grids and reports.
+    QVariant value(int visibleRow, int column) const;
+    QVariant value(int visibleRow, const QString &name) const;
+
+    // Client-side filter. setFilter() parses at once and throws DbError when the text is
+    // malformed or names an unknown field (the previous filter then stays).
+    void setFilter(const QString &expression);
+    QString filter() const { return m_filterText; }
+    void setFiltered(bool on);
+    bool filtered() const { return m_filtered; }
+
+    // Client-side sort, e.g. "d_date DESC, s_person_caption ASC"; empty = statement order.
+    void setSort(const QString &sortText);
+    QString sort() const { return m_sortText; }
+
+    // Moves to the first visible row whose field equals value; false (and no move) if none.
+    bool locate(const QString &fieldName, const QVariant &value);
+
+    // Physical index of a visible row, for callers keeping their own per-row data.
+    int physicalRow(int visibleRow) const;
+
+    // QAbstractTableModel
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    // Text of a value as the client shows it (decimal comma, dd.MM.yyyy dates).
+    static QString displayText(const QVariant &value);
+
+Q_SIGNALS:
+    // The current record moved; row is the visible row (0-based) or -1.
+    void currentRowChanged(int row);
+    void opened();
+    void closed();
+
+public:
+    // Current visible row, 0-based, -1 when none.
+    int currentRow() const { return m_current; }
+    void setCurrentRow(int row);
+
+private:
+    enum class Kind : quint8 { Int, Double, Text, Date, DateTime, Bool, Other };
+
+    struct Column
+    {
+        QString name;
+        Kind kind = Kind::Other;
+        std::vector<qint64> ints;      // Int, Bool, Date (julian day), DateTime (ms since epoch)
+        std::vector<double> doubles;   // Double
+        std::vector<QString> texts;    // Text
+        std::vector<QVariant> others;  // Other
+        std::vector<bool> nulls;
+        // Folded text of every value, for filtering and sorting, made on first use.
+        mutable std::vector<QString> folded;
+        mutable bool foldedReady = false;
+    };
+
+    friend class Field;
+    friend class DatasetFilterContext;
+
+    int visibleCount() const { return int(m_visible.size()); }
+    QVariant cell(int physicalRow, int column) const;
+    bool cellIsNull(int physicalRow, int column) const;
+    const std::vector<QString> &foldedTexts(int column) const;
+    void rebuildOrder();
+    void rebuildVisible(int keepPhysicalRow);
+    void bindFilter();
+    void resetData();
+    void setCurrentInternal(int row);
+    void fetch();
+
+    Connection *m_connection = nullptr;
+    QString m_sql;
+    QHash<QString, QVariant> m_params;
+    bool m_open = false;
+    int m_rows = 0;
+    std::vector<Column> m_columns;
+    QHash<QString, int> m_fieldIndex; // lower-case name -> column
+
+    QString m_filterText;
+    std::unique_ptr<FilterExpression> m_filter;
+    bool m_filterBound = false;
+    bool m_filtered = false;
+    QString m_sortText;
+    std::vector<int> m_order;   // physical rows in sort order
+    std::vector<int> m_visible; // physical rows shown, in order
+    int m_current = -1;
+    bool m_eof = true;
+    bool m_bof = true;
+};

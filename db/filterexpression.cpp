@@ -1,0 +1,553 @@
+#include "filterexpression.h"
+
+#include "dberror.h"
+
+#include <QDate>
+#include <cmath>
+
+namespace {
+
+enum class Tok { End, Ident, String, Number, LParen, RParen, Op, And, Or, Not, Like, Is, Null };
+
+struct Token
+{
+    Tok kind = Tok::End;
+    QString text;
+    double number = 0;
+    qsizetype pos = 0;
+};
+
+DbError syntaxError(const QString &text, qsizetype pos, const QString &what)
+{
+    return DbError(QStringLiteral("Ошибка в выражении фильтра \"%1\" (позиция %2): %3").arg(text).arg(pos + 1).arg(what));
+}
+
+std::vector<Token> tokenize(const QString &s)
+{
+    std::vector<Token> out;
+    qsizetype i = 0;
+    const qsizetype n = s.size();
+    while (i < n) {
+        const QChar c = s.at(i);
+        if (c.isSpace()) {
+            ++i;
+            continue;
+        }
+        Token t;
+        t.pos = i;
+        if (c == QLatin1Char('\'')) {
+            QString value;
+            qsizetype j = i + 1;
+            bool closed = false;
+            while (j < n) {
+                if (s.at(j) == QLatin1Char('\'')) {
+                    if (j + 1 < n && s.at(j + 1) == QLatin1Char('\'')) {
+                        value += QLatin1Char('\'');
+                        j += 2;
+                        continue;
+                    }
+                    closed = true;
+                    break;
+                }
+                value += s.at(j++);
+            }
+            if (!closed)
+                throw syntaxError(s, i, QStringLiteral("незакрытая кавычка"));
+            t.kind = Tok::String;
+            t.text = value;
+            i = j + 1;
+        } else if (c.isDigit() || (c == QLatin1Char('.') && i + 1 < n && s.at(i + 1).isDigit())
+                   || (c == QLatin1Char('-') && i + 1 < n && (s.at(i + 1).isDigit() || s.at(i + 1) == QLatin1Char('.'))
+                       && (out.empty() || out.back().kind == Tok::Op || out.back().kind == Tok::LParen))) {
+            qsizetype j = c == QLatin1Char('-') ? i + 1 : i;
+            while (j < n && (s.at(j).isDigit() || s.at(j) == QLatin1Char('.')))
+                ++j;
+            bool ok = false;
+            t.number = s.mid(i, j - i).toDouble(&ok);
+            if (!ok)
+                throw syntaxError(s, i, QStringLiteral("неверное число"));
+            t.kind = Tok::Number;
+            t.text = s.mid(i, j - i);
+            i = j;
+        } else if (c.isLetter() || c == QLatin1Char('_')) {
+            qsizetype j = i;
+            while (j < n && (s.at(j).isLetterOrNumber() || s.at(j) == QLatin1Char('_') || s.at(j) == QLatin1Char('.')))
+                ++j;
+            t.text = s.mid(i, j - i);
+            const QString lower = t.text.toLower();
+            if (lower == QLatin1String("and"))
+                t.kind = Tok::And;
+            else if (lower == QLatin1String("or"))
+                t.kind = Tok::Or;
+            else if (lower == QLatin1String("not"))
+                t.kind = Tok::Not;
+            else if (lower == QLatin1String("like"))
+                t.kind = Tok::Like;
+            else if (lower == QLatin1String("is"))
+                t.kind = Tok::Is;
+            else if (lower == QLatin1String("null"))
+                t.kind = Tok::Null;
+            else
+                t.kind = Tok::Ident;
+            i = j;
+        } else if (c == QLatin1Char('[')) {
+            qsizetype j = s.indexOf(QLatin1Char(']'), i + 1);
+            if (j < 0)
+                throw syntaxError(s, i, QStringLiteral("незакрытая скобка ["));
+            t.kind = Tok::Ident;
+            t.text = s.mid(i + 1, j - i - 1).trimmed();
+            i = j + 1;
+        } else if (c == QLatin1Char('(')) {
+            t.kind = Tok::LParen;
+            ++i;
+        } else if (c == QLatin1Char(')')) {
+            t.kind = Tok::RParen;
+            ++i;
+        } else if (c == QLatin1Char('=') ) {
+            t.kind = Tok::Op;
+            t.text = QStringLiteral("=");
+            ++i;
+        } else if (c == QLatin1Char('<') || c == QLatin1Char('>') || c == QLatin1Char('!')) {
+            QString op(c);
+            if (i + 1 < n && (s.at(i + 1) == QLatin1Char('=') || (c == QLatin1Char('<') && s.at(i + 1) == QLatin1Char('>'))))
+                op += s.at(i + 1);
+            if (op == QLatin1String("!"))
+                throw syntaxError(s, i, QStringLiteral("неизвестная операция \"!\""));
+            t.kind = Tok::Op;
+            t.text = op == QLatin1String("!=") ? QStringLiteral("<>") : op;
+            i += op.size();
+        } else {
+            throw syntaxError(s, i, QStringLiteral("недопустимый символ \"%1\"").arg(c));
+        }
+        out.push_back(t);
+    }
+    Token end;
+    end.pos = n;
+    out.push_back(end);
+    return out;
+}
+
+} // namespace
+
+struct FilterExpression::Node
+{
+    enum class Kind { Or, And, Not, Compare, Like, IsNull };
+    enum class Operand { Field, Text, Number };
+    enum class Op { Eq, Ne, Lt, Gt, Le, Ge };
+
+    Kind kind;
+    std::vector<std::unique_ptr<Node>> children;
+
+    // Compare / Like / IsNull
+    Op op = Op::Eq;
+    bool negate = false;
+    Operand leftKind = Operand::Number, rightKind = Operand::Number;
+    QString leftName, rightName; // field names
+    QString leftText, rightText; // literal texts (folded)
+    double leftNumber = 0, rightNumber = 0;
+    int leftColumn = -1, rightColumn = -1;
+
+    // Like: pattern split at "%" runs; "_" matches one character inside a piece.
+    QStringList pieces;
+    bool anchoredStart = true, anchoredEnd = true;
+
+    explicit Node(Kind k) : kind(k) {}
+};
+
+namespace {
+
+using Node = FilterExpression::Node;
+
+class Parser
+{
+public:
+    Parser(const QString &text, std::vector<Token> tokens, QStringList &fields)
+        : m_text(text), m_tokens(std::move(tokens)), m_fields(fields) {}
+
+    std::unique_ptr<Node> parseAll()
+    {
+        auto node = parseOr();
+        if (peek().kind != Tok::End)
+            throw syntaxError(m_text, peek().pos, QStringLiteral("лишний текст после выражения"));
+        return node;
+    }
+
+private:
+    const Token &peek() const { return m_tokens[m_pos]; }
+    const Token &take() { return m_tokens[m_pos++]; }
+
+    std::unique_ptr<Node> parseOr()
+    {
+        auto left = parseAnd();
+        if (peek().kind != Tok::Or)
+            return left;
+        auto node = std::make_unique<Node>(Node::Kind::Or);
+        node->children.push_back(std::move(left));
+        while (peek().kind == Tok::Or) {
+            take();
+            node->children.push_back(parseAnd());
+        }
+        return node;
+    }
+
+    std::unique_ptr<Node> parseAnd()
+    {
+        auto left = parseNot();
+        if (peek().kind != Tok::And)
+            return left;
+        auto node = std::make_unique<Node>(Node::Kind::And);
+        node->children.push_back(std::move(left));
+        while (peek().kind == Tok::And) {
+            take();
+            node->children.push_back(parseNot());
+        }
+        return node;
+    }
+
+    std::unique_ptr<Node> parseNot()
+    {
+        if (peek().kind == Tok::Not) {
+            take();
+            auto node = std::make_unique<Node>(Node::Kind::Not);
+            node->children.push_back(parseNot());
+            return node;
+        }
+        return parsePrimary();
+    }
+
+    std::unique_ptr<Node> parsePrimary()
+    {
+        if (peek().kind == Tok::LParen) {
+            take();
+            auto node = parseOr();
+            if (peek().kind != Tok::RParen)
+                throw syntaxError(m_text, peek().pos, QStringLiteral("ожидалась \")\""));
+            take();
+            return node;
+        }
+        return parseComparison();
+    }
+
+    void parseOperand(Node::Operand &kind, QString &name, QString &text, double &number)
+    {
+        const Token &t = peek();
+        switch (t.kind) {
+        case Tok::Ident:
+            kind = Node::Operand::Field;
+            name = t.text;
+            if (!m_fields.contains(name, Qt::CaseInsensitive))
+                m_fields << name;
+            break;
+        case Tok::String:
+            kind = Node::Operand::Text;
+            text = t.text;
+            break;
+        case Tok::Number:
+            kind = Node::Operand::Number;
+            number = t.number;
+            text = t.text;
+            break;
+        default:
+            throw syntaxError(m_text, t.pos, t.kind == Tok::End ? QStringLiteral("неожиданный конец выражения")
+                                                                : QStringLiteral("ожидалось поле или значение"));
+        }
+        take();
+    }
+
+    std::unique_ptr<Node> parseComparison()
+    {
+        auto node = std::make_unique<Node>(Node::Kind::Compare);
+        parseOperand(node->leftKind, node->leftName, node->leftText, node->leftNumber);
+        const Token &op = peek();
+        if (op.kind == Tok::Is) {
+            take();
+            node->kind = Node::Kind::IsNull;
+            if (peek().kind == Tok::Not) {
+                take();
+                node->negate = true;
+            }
+            if (peek().kind != Tok::Null)
+                throw syntaxError(m_text, peek().pos, QStringLiteral("ожидалось null"));
+            take();
+            if (node->leftKind != Node::Operand::Field)
+                throw syntaxError(m_text, op.pos, QStringLiteral("\"is null\" применяется к полю"));
+            return node;
+        }
+        if (op.kind == Tok::Not || op.kind == Tok::Like) {
+            if (op.kind == Tok::Not) {
+                take();
+                node->negate = true;
+                if (peek().kind != Tok::Like)
+                    throw syntaxError(m_text, peek().pos, QStringLiteral("ожидалось like"));
+            }
+            take();
+            node->kind = Node::Kind::Like;
+            if (peek().kind != Tok::String)
+                throw syntaxError(m_text, peek().pos, QStringLiteral("после like ожидался текст в кавычках"));
+            compileLike(*node, take().text);
+            return node;
+        }
+        if (op.kind != Tok::Op)
+            throw syntaxError(m_text, op.pos, op.kind == Tok::End ? QStringLiteral("неожиданный конец выражения")
+                                                                  : QStringLiteral("ожидалась операция сравнения"));
+        take();
+        const QString o = op.text;
+        if (o == QLatin1String("="))
+            node->op = Node::Op::Eq;
+        else if (o == QLatin1String("<>"))
+            node->op = Node::Op::Ne;
+        else if (o == QLatin1String("<"))
+            node->op = Node::Op::Lt;
+        else if (o == QLatin1String(">"))
+            node->op = Node::Op::Gt;
+        else if (o == QLatin1String("<="))
+            node->op = Node::Op::Le;
+        else
+            node->op = Node::Op::Ge;
+        parseOperand(node->rightKind, node->rightName, node->rightText, node->rightNumber);
+        node->leftText = FilterExpression::fold(node->leftText);
+        node->rightText = FilterExpression::fold(node->rightText);
+        return node;
+    }
+
+    static void compileLike(Node &node, const QString &rawPattern)
+    {
+        QString pattern = FilterExpression::fold(rawPattern);
+        pattern.replace(QLatin1Char('*'), QLatin1Char('%'));
+        node.anchoredStart = !pattern.startsWith(QLatin1Char('%'));
+        node.anchoredEnd = !pattern.endsWith(QLatin1Char('%'));
+        node.pieces = pattern.split(QLatin1Char('%'), Qt::SkipEmptyParts);
+        if (node.pieces.isEmpty() && pattern.contains(QLatin1Char('%'))) {
+            node.anchoredStart = node.anchoredEnd = false; // "%" alone matches everything
+        }
+    }
+
+    const QString &m_text;
+    std::vector<Token> m_tokens;
+    QStringList &m_fields;
+    size_t m_pos = 0;
+};
+
+// Does `piece` (with "_" for any one character) match `text` at `at`?
+bool pieceAt(const QString &text, qsizetype at, const QString &piece)
+{
+    if (at < 0 || at + piece.size() > text.size())
+        return false;
+    for (qsizetype k = 0; k < piece.size(); ++k) {
+        const QChar p = piece.at(k);
+        if (p != QLatin1Char('_') && p != text.at(at + k))
+            return false;
+    }
+    return true;
+}
+
+qsizetype findPiece(const QString &text, qsizetype from, const QString &piece)
+{
+    if (!piece.contains(QLatin1Char('_')))
+        return text.indexOf(piece, from);
+    for (qsizetype at = from; at + piece.size() <= text.size(); ++at)
+        if (pieceAt(text, at, piece))
+            return at;
+    return -1;
+}
+
+bool likeMatches(const Node &node, const QString &text)
+{
+    const QStringList &pieces = node.pieces;
+    if (pieces.isEmpty())
+        return !node.anchoredStart || text.isEmpty();
+    qsizetype pos = 0;
+    qsizetype first = 0;
+    qsizetype last = pieces.size();
+    if (node.anchoredStart) {
+        if (!pieceAt(text, 0, pieces.first()))
+            return false;
+        pos = pieces.first().size();
+        first = 1;
+        if (pieces.size() == 1 && node.anchoredEnd)
+            return pos == text.size();
+    }
+    qsizetype endLimit = text.size();
+    if (node.anchoredEnd && last > first) {
+        const QString &tail = pieces.last();
+        const qsizetype at = text.size() - tail.size();
+        if (at < pos || !pieceAt(text, at, tail))
+            return false;
+        endLimit = at;
+        --last;
+    }
+    for (qsizetype k = first; k < last; ++k) {
+        const qsizetype at = findPiece(text, pos, pieces.at(k));
+        if (at < 0 || at + pieces.at(k).size() > endLimit)
+            return false;
+        pos = at + pieces.at(k).size();
+    }
+    return true;
+}
+
+bool textToNumber(const QString &text, double &out)
+{
+    QString t = text.trimmed();
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    out = t.toDouble(&ok);
+    return ok;
+}
+
+bool textToDay(const QString &text, double &out)
+{
+    const QString t = text.trimmed();
+    QDate d = QDate::fromString(t, QStringLiteral("dd.MM.yyyy"));
+    if (!d.isValid())
+        d = QDate::fromString(t.left(10), Qt::ISODate);
+    if (!d.isValid())
+        return false;
+    out = double(d.toJulianDay());
+    return true;
+}
+
+template<typename T>
+bool compareValues(Node::Op op, const T &a, const T &b)
+{
+    switch (op) {
+    case Node::Op::Eq: return a == b;
+    case Node::Op::Ne: return !(a == b);
+    case Node::Op::Lt: return a < b;
+    case Node::Op::Gt: return b < a;
+    case Node::Op::Le: return !(b < a);
+    case Node::Op::Ge: return !(a < b);
+    }
+    return false;
+}
+
+bool evalCompare(const Node &node, const FilterSource &src, int row)
+{
+    using T = FilterSource::Type;
+    const bool lf = node.leftKind == Node::Operand::Field;
+    const bool rf = node.rightKind == Node::Operand::Field;
+    if (lf && src.isNull(node.leftColumn, row))
+        return false;
+    if (rf && src.isNull(node.rightColumn, row))
+        return false;
+
+    // The side that is a field decides how the comparison is made.
+    const T lt = lf ? src.type(node.leftColumn) : (node.leftKind == Node::Operand::Number ? T::Number : T::Text);
+    const T rt = rf ? src.type(node.rightColumn) : (node.rightKind == Node::Operand::Number ? T::Number : T::Text);
+    T mode = T::Text;
+    if ((lf && lt == T::Date) || (rf && rt == T::Date))
+        mode = T::Date;
+    else if ((lf && lt == T::Number) || (rf && rt == T::Number) || (!lf && !rf && lt == T::Number && rt == T::Number))
+        mode = T::Number;
+    else if (lt == T::Number && rt == T::Number)
+        mode = T::Number;
+
+    if (mode == T::Text) {
+        const QString &a = lf ? src.foldedText(node.leftColumn, row) : node.leftText;
+        const QString &b = rf ? src.foldedText(node.rightColumn, row) : node.rightText;
+        return compareValues(node.op, a, b);
+    }
+    auto side = [&](bool field, int column, T type, Node::Operand kind, const QString &text, double number,
+                    double &out) -> bool {
+        if (field) {
+            if (type == mode) {
+                out = src.number(column, row);
+                return true;
+            }
+            return mode == T::Date ? textToDay(src.foldedText(column, row), out)
+                                   : textToNumber(src.foldedText(column, row), out);
+        }
+        if (kind == Node::Operand::Number && mode == T::Number) {
+            out = number;
+            return true;
+        }
+        return mode == T::Date ? textToDay(text, out) : textToNumber(text, out);
+    };
+    double a = 0, b = 0;
+    if (!side(lf, node.leftColumn, lt, node.leftKind, node.leftText, node.leftNumber, a))
+        return false;
+    if (!side(rf, node.rightColumn, rt, node.rightKind, node.rightText, node.rightNumber, b))
+        return false;
+    return compareValues(node.op, a, b);
+}
+
+bool eval(const Node &node, const FilterSource &src, int row)
+{
+    switch (node.kind) {
+    case Node::Kind::Or:
+        for (const auto &c : node.children)
+            if (eval(*c, src, row))
+                return true;
+        return false;
+    case Node::Kind::And:
+        for (const auto &c : node.children)
+            if (!eval(*c, src, row))
+                return false;
+        return true;
+    case Node::Kind::Not:
+        return !eval(*node.children.front(), src, row);
+    case Node::Kind::IsNull:
+        return src.isNull(node.leftColumn, row) != node.negate;
+    case Node::Kind::Like: {
+        if (node.leftKind == Node::Operand::Field) {
+            if (src.isNull(node.leftColumn, row))
+                return false;
+            return likeMatches(node, src.foldedText(node.leftColumn, row)) != node.negate;
+        }
+        return likeMatches(node, FilterExpression::fold(node.leftText)) != node.negate;
+    }
+    case Node::Kind::Compare:
+        return evalCompare(node, src, row);
+    }
+    return false;
+}
+
+void bindNode(Node &node, const FilterSource &src)
+{
+    for (auto &c : node.children)
+        bindNode(*c, src);
+    auto resolve = [&](Node::Operand kind, const QString &name, int &column) {
+        if (kind != Node::Operand::Field)
+            return;
+        column = src.column(name);
+        if (column < 0)
+            throw DbError(QStringLiteral("Поле \"%1\" не найдено").arg(name));
+    };
+    resolve(node.leftKind, node.leftName, node.leftColumn);
+    resolve(node.rightKind, node.rightName, node.rightColumn);
+}
+
+} // namespace
+
+FilterExpression::~FilterExpression() = default;
+
+QString FilterExpression::fold(const QString &text)
+{
+    QString out = text.toLower();
+    out.replace(QChar(0x0451), QChar(0x0435)); // ё -> е
+    return out;
+}
+
+std::unique_ptr<FilterExpression> FilterExpression::parse(const QString &text)
+{
+    std::unique_ptr<FilterExpression> expr(new FilterExpression);
+    if (text.trimmed().isEmpty())
+        throw DbError(QStringLiteral("Пустое выражение фильтра"));
+    Parser parser(text, tokenize(text), expr->m_fields);
+    expr->m_root = parser.parseAll();
+    return expr;
+}
+
+QStringList FilterExpression::fields() const
+{
+    return m_fields;
+}
+
+void FilterExpression::bind(const FilterSource &source)
+{
+    bindNode(*m_root, source);
+}
+
+bool FilterExpression::matches(const FilterSource &source, int row) const
+{
+    return eval(*m_root, source, row);
+}

@@ -1,0 +1,264 @@
+#include "command.h"
+#include "dataset.h"
+#include "dberror.h"
+#include "sqltext.h"
+#include "testdb.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+QStringList column(const Dataset &ds, const QString &name)
+{
+    QStringList out;
+    for (int r = 0; r < ds.recordCount(); ++r)
+        out << Dataset::displayText(ds.value(r, name));
+    return out;
+}
+
+} // namespace
+
+class TestDataset : public QObject
+{
+    Q_OBJECT
+
+    TestDatabase *db = nullptr;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        db = new TestDatabase;
+        db->exec("CREATE TABLE t_people (id serial primary key, s_caption text, f_sum numeric(12,2), "
+                 "d_date date, b_flag boolean, i_count integer)");
+        db->exec("INSERT INTO t_people (s_caption, f_sum, d_date, b_flag, i_count) VALUES "
+                 "('Иванов Иван', 10.5, '18.03.2024', true, 3),"
+                 "('ёлкин Егор', 2, '01.02.2024', false, 10),"
+                 "('Елисеев Пётр', NULL, '05.01.2025', NULL, 2),"
+                 "('Абрамов Олег', 100, NULL, true, 1),"
+                 "('O''Brien', 0.25, '18.03.2024', false, 20)");
+    }
+    void cleanupTestCase() { delete db; }
+
+    void fieldsAndNavigation()
+    {
+        Dataset ds(&db->connection());
+        ds.setSql("select * from t_people where i_count >= :min order by id");
+        ds.setParam("min", 2);
+        ds.open();
+        QCOMPARE(ds.recordCount(), 4);
+        QCOMPARE(ds.recNo(), 1);
+        QVERIFY(ds.bof());
+        QVERIFY(!ds.eof());
+        QCOMPARE(ds.field("s_caption").asString(), QStringLiteral("Иванов Иван"));
+        QCOMPARE(ds.field("F_SUM").asFloat(), 10.5);
+        QCOMPARE(ds.field("f_sum").asString(), QStringLiteral("10,5"));
+        QCOMPARE(ds.field("d_date").asDate(), QDate(2024, 3, 18));
+        QCOMPARE(ds.field("d_date").asString(), QStringLiteral("18.03.2024"));
+        QCOMPARE(ds.field("b_flag").asBoolean(), true);
+        QCOMPARE(ds.field("i_count").asInteger(), 3);
+        QVERIFY_THROWS_EXCEPTION(DbError, ds.field("no_such"));
+
+        QStringList seen;
+        for (ds.first(); !ds.eof(); ds.next())
+            seen << ds.field("s_caption").asString();
+        QCOMPARE(seen, (QStringList{"Иванов Иван", "ёлкин Егор", "Елисеев Пётр", "O'Brien"}));
+        QCOMPARE(ds.recNo(), 4);
+
+        ds.setRecNo(3);
+        QVERIFY(ds.field("f_sum").isNull());
+        QCOMPARE(ds.field("f_sum").asFloat(), 0.0);
+        QVERIFY(ds.field("b_flag").isNull());
+        ds.prior();
+        QCOMPARE(ds.recNo(), 2);
+        ds.setRecNo(99);
+        QCOMPARE(ds.recNo(), 4);
+
+        QVERIFY(ds.locate("s_caption", "O'Brien"));
+        QCOMPARE(ds.field("i_count").asInteger(), 20);
+        QVERIFY(!ds.locate("s_caption", "Никто"));
+        QCOMPARE(ds.recNo(), 4);
+    }
+
+    void recordNumberSurvivesRefresh()
+    {
+        Dataset ds(&db->connection());
+        ds.setSql("select * from t_people order by id");
+        ds.open();
+        ds.setRecNo(3);
+        db->exec("UPDATE t_people SET i_count = i_count WHERE false");
+        ds.refresh();
+        QCOMPARE(ds.recNo(), 3);
+        QCOMPARE(ds.field("s_caption").asString(), QStringLiteral("Елисеев Пётр"));
+
+        // The sort and the filter also stay.
+        ds.setSort("i_count DESC");
+        ds.setFilter("i_count < 20");
+        ds.setFiltered(true);
+        ds.setRecNo(2);
+        ds.refresh();
+        QCOMPARE(ds.sort(), QStringLiteral("i_count DESC"));
+        QCOMPARE(column(ds, "i_count"), (QStringList{"10", "3", "2", "1"}));
+        QCOMPARE(ds.recNo(), 2);
+    }
+
+    void emptyDataset()
+    {
+        Dataset ds(&db->connection());
+        ds.setSql("select * from t_people where false");
+        ds.open();
+        QVERIFY(ds.isEmpty());
+        QCOMPARE(ds.recNo(), 0);
+        QVERIFY(ds.eof());
+        ds.setRecNo(1);
+        QCOMPARE(ds.recNo(), 0);
+        ds.next();
+        QCOMPARE(ds.recNo(), 0);
+        QVERIFY(ds.field("s_caption").isNull());
+        QCOMPARE(ds.field("i_count").asInteger(), 0);
+        ds.refresh();
+        QCOMPARE(ds.recNo(), 0);
+    }
+
+    void sorting()
+    {
+        Dataset ds(&db->connection());
+        ds.setSql("select * from t_people order by id");
+        ds.open();
+        // Russian order: ё with е, letter case ignored.
+        ds.setSort("s_caption");
+        QCOMPARE(column(ds, "s_caption"),
+                 (QStringList{"O'Brien", "Абрамов Олег", "Елисеев Пётр", "ёлкин Егор", "Иванов Иван"}));
+        // Numbers as numbers (10 after 3), nulls first ascending.
+        ds.setSort("i_count DESC");
+        QCOMPARE(column(ds, "i_count"), (QStringList{"20", "10", "3", "2", "1"}));
+        ds.setSort("f_sum ASC");
+        QCOMPARE(column(ds, "f_sum"), (QStringList{"", "0,25", "2", "10,5", "100"}));
+        // Dates as dates; the second key breaks ties, and equal keys keep their order.
+        ds.setSort("d_date DESC, s_caption ASC");
+        QCOMPARE(column(ds, "s_caption"),
+                 (QStringList{"Елисеев Пётр", "O'Brien", "Иванов Иван", "ёлкин Егор", "Абрамов Олег"}));
+        ds.setSort("b_flag");
+        QCOMPARE(column(ds, "id"), (QStringList{"3", "2", "5", "1", "4"}));
+        // A bad sort text is refused and the order stays.
+        QVERIFY_THROWS_EXCEPTION(DbError, ds.setSort("no_such DESC"));
+        QVERIFY_THROWS_EXCEPTION(DbError, ds.setSort("id UP"));
+        QCOMPARE(ds.sort(), QStringLiteral("b_flag"));
+        QCOMPARE(column(ds, "id"), (QStringList{"3", "2", "5", "1", "4"}));
+        // The current record follows its row through a re-sort.
+        QVERIFY(ds.locate("id", 4));
+        ds.setSort("id");
+        QCOMPARE(ds.recNo(), 4);
+    }
+
+    void filtering()
+    {
+        Dataset ds(&db->connection());
+        ds.setSql("select * from t_people order by id");
+        // A filter may be given before the dataset opens; it applies once switched on.
+        ds.setFilter("i_count>2");
+        ds.open();
+        QCOMPARE(ds.recordCount(), 5);
+        ds.setFiltered(true);
+        QCOMPARE(column(ds, "id"), (QStringList{"1", "2", "5"}));
+
+        // What a filter box does with typed text, a quote included.
+        const QString typed = "O'B";
+        ds.setFilter("s_caption like '" + filterQuote(typed) + "%'");
+        QCOMPARE(column(ds, "id"), (QStringList{"5"}));
+        ds.setFilter("s_caption like '" + filterQuote("е") + "%'");
+        QCOMPARE(column(ds, "id"), (QStringList{"2", "3"}));
+        ds.setFilter("d_date = '18.03.2024' and b_flag = 1");
+        QCOMPARE(column(ds, "id"), (QStringList{"1"}));
+
+        // A malformed filter is refused; the one before stays in force.
+        QVERIFY_THROWS_EXCEPTION(DbError, ds.setFilter("s_caption like 'O'B%'"));
+        QVERIFY_THROWS_EXCEPTION(DbError, ds.setFilter("nope = 1"));
+        QCOMPARE(ds.filter(), QStringLiteral("d_date = '18.03.2024' and b_flag = 1"));
+        QCOMPARE(column(ds, "id"), (QStringList{"1"}));
+
+        ds.setFiltered(false);
+        QCOMPARE(ds.recordCount(), 5);
+
+        // Filter and sort together; record numbers count visible rows.
+        ds.setFilter("i_count < 20");
+        ds.setFiltered(true);
+        ds.setSort("i_count DESC");
+        QCOMPARE(column(ds, "i_count"), (QStringList{"10", "3", "2", "1"}));
+        ds.setRecNo(2);
+        QCOMPARE(ds.field("i_count").asInteger(), 3);
+
+        // Switching on a filter that names a missing field fails and leaves it off.
+        Dataset other(&db->connection());
+        other.setSql("select 1 as a");
+        other.setFilter("b = 1");
+        other.open();
+        QVERIFY_THROWS_EXCEPTION(DbError, other.setFiltered(true));
+        QVERIFY(!other.filtered());
+        QCOMPARE(other.recordCount(), 1);
+    }
+
+    void parametersAreBoundNotSpliced()
+    {
+        Dataset ds(&db->connection());
+        // Casts with "::", a colon inside a quoted text, and a parameter used twice.
+        ds.setSql("select :name::text as a, '12:30' as t, (:n::integer * 2)::numeric as twice, :name as again");
+        ds.setParam("name", "'); drop table t_people; --");
+        ds.setParam("n", 21);
+        ds.open();
+        QCOMPARE(ds.field("a").asString(), QStringLiteral("'); drop table t_people; --"));
+        QCOMPARE(ds.field("again").asString(), QStringLiteral("'); drop table t_people; --"));
+        QCOMPARE(ds.field("t").asString(), QStringLiteral("12:30"));
+        QCOMPARE(ds.field("twice").asInteger(), 42);
+        QCOMPARE(db->scalar("select count(*) from t_people").toInt(), 5);
+
+        Dataset missing(&db->connection());
+        missing.setSql("select :absent as a");
+        QVERIFY_THROWS_EXCEPTION(DbError, missing.open());
+        QVERIFY(!missing.isOpen());
+    }
+
+    void failingOpenReportsServerMessage()
+    {
+        Dataset ds(&db->connection());
+        ds.setSql("select * from no_such_table");
+        try {
+            ds.open();
+            QFAIL("open should fail");
+        } catch (const DbError &e) {
+            QVERIFY2(e.message().contains("no_such_table"), qPrintable(e.message()));
+        }
+        QVERIFY(!ds.isOpen());
+        QVERIFY(ds.isEmpty());
+    }
+
+    void modelAndCurrentRow()
+    {
+        Dataset ds(&db->connection());
+        QAbstractItemModelTester tester(&ds, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy moved(&ds, &Dataset::currentRowChanged);
+        ds.setSql("select id, s_caption, f_sum from t_people order by id");
+        ds.open();
+        QCOMPARE(ds.rowCount(), 5);
+        QCOMPARE(ds.columnCount(), 3);
+        QCOMPARE(ds.headerData(1, Qt::Horizontal).toString(), QStringLiteral("s_caption"));
+        QCOMPARE(ds.data(ds.index(0, 2)).toString(), QStringLiteral("10,5"));
+        QCOMPARE(ds.data(ds.index(0, 2), Qt::EditRole).toDouble(), 10.5);
+        QVERIFY(!moved.isEmpty());
+        moved.clear();
+        ds.setCurrentRow(3);
+        QCOMPARE(moved.size(), 1);
+        QCOMPARE(moved.first().first().toInt(), 3);
+        QCOMPARE(ds.recNo(), 4);
+        ds.setFilter("id > 2");
+        ds.setFiltered(true);
+        ds.setSort("id DESC");
+        ds.refresh();
+        ds.close();
+        QCOMPARE(ds.rowCount(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDataset)
+#include "test_dataset.moc"

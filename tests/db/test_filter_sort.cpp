@@ -1,0 +1,198 @@
+#include "dberror.h"
+#include "filterexpression.h"
+#include "sorttext.h"
+
+#include <QtTest>
+
+namespace {
+
+// A small table held in memory: every value given as text, null as a null QString.
+class Table : public FilterSource
+{
+public:
+    Table(QStringList names, QList<Type> types, QList<QStringList> rows)
+        : m_names(std::move(names)), m_types(std::move(types)), m_rows(std::move(rows))
+    {
+        for (const QStringList &r : m_rows) {
+            QStringList folded;
+            for (const QString &v : r)
+                folded << FilterExpression::fold(v);
+            m_folded << folded;
+        }
+    }
+    int column(const QString &name) const override
+    {
+        for (int i = 0; i < m_names.size(); ++i)
+            if (m_names[i].compare(name, Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    }
+    Type type(int c) const override { return m_types[c]; }
+    bool isNull(int c, int r) const override { return m_rows[r][c].isNull(); }
+    double number(int c, int r) const override
+    {
+        if (m_types[c] == Type::Date)
+            return double(QDate::fromString(m_rows[r][c], "dd.MM.yyyy").toJulianDay());
+        return m_rows[r][c].toDouble();
+    }
+    const QString &foldedText(int c, int r) const override { return m_folded[r][c]; }
+    int rows() const { return int(m_rows.size()); }
+
+private:
+    QStringList m_names;
+    QList<Type> m_types;
+    QList<QStringList> m_rows;
+    QList<QStringList> m_folded;
+};
+
+using T = FilterSource::Type;
+
+const Table &people()
+{
+    // row: s_caption, s_staffpos, marka, s_nom, tp_cnt, id_nom, count, reserve, type, id, d_date
+    static const Table t(
+        {"s_caption", "s_staffpos", "marka", "s_nom", "tp_cnt", "id_nom", "count", "reserve", "type", "id", "d_date"},
+        {T::Text, T::Text, T::Text, T::Text, T::Number, T::Number, T::Number, T::Number, T::Number, T::Number, T::Date},
+        {
+            {"Иванов Иван", "Токарь", "AB-100", "Болт", "2", "5", "0", "0", "1", "1", "18.03.2024"},
+            {"Петров Пётр", "Ивановский мастер", "xab", "Гайка", "0", "7", "3", "0", "2", "2", "19.03.2024"},
+            {"ивлев Олег", "Сварщик", "Z-1", "Шайба AB", "0", "5", "0", "2", "0", "3", "01.01.2023"},
+            {"O'Brien", "Маляр", "q", "Краска", "1", "0", "0", "0", "-1", "4", QString()},
+            {QString(), "Грузчик", "ab", QString(), "3", "5", "1", "1", "1", "5", "18.03.2024"},
+        });
+    return t;
+}
+
+QList<int> run(const Table &t, const QString &text)
+{
+    auto e = FilterExpression::parse(text);
+    e->bind(t);
+    QList<int> ids;
+    for (int r = 0; r < t.rows(); ++r)
+        if (e->matches(t, r))
+            ids << r + 1;
+    return ids;
+}
+
+} // namespace
+
+class TestFilterSort : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void filters_data()
+    {
+        QTest::addColumn<QString>("expression");
+        QTest::addColumn<QList<int>>("rows");
+        using L = QList<int>;
+        QTest::newRow("prefix, either column") << "s_caption like 'Ив%' or s_staffpos like 'Ив%'" << L{1, 2, 3};
+        QTest::newRow("lower-case typed") << "s_caption like 'ив%' or s_staffpos like 'ив%'" << L{1, 2, 3};
+        QTest::newRow("Latin case ignored, and before or")
+            << "tp_cnt>0 and marka like '%ab%' or s_nom like '%ab%'" << L{1, 3, 5};
+        QTest::newRow("parentheses change it") << "tp_cnt>0 and (marka like '%ab%' or s_nom like '%ab%')" << L{1, 5};
+        QTest::newRow("equality") << "id_nom=5" << L{1, 3, 5};
+        QTest::newRow("greater") << "tp_cnt>0" << L{1, 4, 5};
+        QTest::newRow("or of two") << "count>0 or reserve>0" << L{2, 3, 5};
+        QTest::newRow("upper-case OR, spaces") << "type =1 OR type =2" << L{1, 2, 5};
+        QTest::newRow("less") << "id<2" << L{1};
+        QTest::newRow("negative number") << "type=-1" << L{4};
+        QTest::newRow("not equal both spellings") << "type<>1 and type!=2" << L{3, 4};
+        QTest::newRow("le ge") << "id>=2 and id<=3" << L{2, 3};
+        QTest::newRow("not") << "not id_nom=5" << L{2, 4};
+        QTest::newRow("doubled quote in literal") << "s_caption like 'O''B%'" << L{4};
+        QTest::newRow("null never matches like") << "s_caption like '%'" << L{1, 2, 3, 4};
+        QTest::newRow("is null") << "s_caption is null" << L{5};
+        QTest::newRow("is not null") << "d_date is not null and id>3" << L{5};
+        QTest::newRow("ё compared as е") << "s_caption like 'петров петр'" << L{2};
+        QTest::newRow("exact like without wildcard") << "marka like 'ab'" << L{5};
+        QTest::newRow("underscore is one character") << "marka like 'z_1'" << L{3};
+        QTest::newRow("star as wildcard") << "marka like 'ab*'" << L{1, 5};
+        QTest::newRow("suffix") << "marka like '%b'" << L{2, 5};
+        QTest::newRow("not like") << "marka not like '%ab%'" << L{3, 4};
+        QTest::newRow("text equality ignores case") << "s_staffpos = 'токарь'" << L{1};
+        QTest::newRow("date literal day-first") << "d_date = '18.03.2024'" << L{1, 5};
+        QTest::newRow("date compare") << "d_date < '19.03.2024'" << L{1, 3, 5};
+        QTest::newRow("number given as text") << "id = '2'" << L{2};
+        QTest::newRow("field name case ignored") << "ID_NOM = 7" << L{2};
+    }
+    void filters()
+    {
+        QFETCH(QString, expression);
+        QFETCH(QList<int>, rows);
+        QCOMPARE(run(people(), expression), rows);
+    }
+
+    void malformed_data()
+    {
+        QTest::addColumn<QString>("expression");
+        QTest::newRow("unclosed quote (a typed quote spliced raw)") << "s_caption like 'O'Brien%'";
+        QTest::newRow("open quote") << "s_caption like 'abc";
+        QTest::newRow("missing operand") << "id=";
+        QTest::newRow("missing operator") << "id 5";
+        QTest::newRow("dangling and") << "id=1 and";
+        QTest::newRow("unbalanced parenthesis") << "(id=1 or id=2";
+        QTest::newRow("extra parenthesis") << "id=1)";
+        QTest::newRow("like needs a text") << "marka like 5";
+        QTest::newRow("stray character") << "id=1 # 2";
+        QTest::newRow("empty") << "   ";
+        QTest::newRow("lone bang") << "id ! 1";
+    }
+    void malformed()
+    {
+        QFETCH(QString, expression);
+        bool refused = false;
+        try {
+            auto e = FilterExpression::parse(expression);
+            e->bind(people());
+        } catch (const DbError &e) {
+            refused = !e.message().isEmpty();
+        }
+        QVERIFY2(refused, qPrintable(expression));
+    }
+
+    void unknownFieldRefusedAtBind()
+    {
+        auto e = FilterExpression::parse("no_such_field = 1");
+        QCOMPARE(e->fields(), QStringList{"no_such_field"});
+        QVERIFY_THROWS_EXCEPTION(DbError, e->bind(people()));
+    }
+
+    void sortTexts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("parsed");
+        QTest::newRow("two keys") << "d_date DESC, s_person_caption ASC" << "d_date-,s_person_caption+";
+        QTest::newRow("default direction") << "marka, s_nom ASC" << "marka+,s_nom+";
+        QTest::newRow("double blank") << "s_caption  ASC" << "s_caption+";
+        QTest::newRow("three keys") << "full_price DESC, s_ii, id ASC" << "full_price-,s_ii+,id+";
+        QTest::newRow("lower-case direction") << "id desc" << "id-";
+        QTest::newRow("empty") << "" << "";
+    }
+    void sortTexts()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, parsed);
+        QStringList out;
+        for (const SortKey &k : parseSortText(text))
+            out << k.field + (k.descending ? "-" : "+");
+        QCOMPARE(out.join(','), parsed);
+    }
+
+    void malformedSort_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty item") << "a,,b";
+        QTest::newRow("bad direction") << "a DOWN";
+        QTest::newRow("extra word") << "a ASC b";
+        QTest::newRow("bad name") << "a;drop";
+    }
+    void malformedSort()
+    {
+        QFETCH(QString, text);
+        QVERIFY_THROWS_EXCEPTION(DbError, parseSortText(text));
+    }
+};
+
+QTEST_APPLESS_MAIN(TestFilterSort)
+#include "test_filter_sort.moc"
