@@ -16,7 +16,8 @@ public:
     void setConnection(Connection *connection) { m_connection = connection; }
     Connection *connection() const { return m_connection; }
 
-    void setText(const QString &sql) { m_text = sql; }
+    // A new text drops the parameters set for the old one.
+    void setText(const QString &sql) { m_text = sql; m_params.clear(); }
     QString text() const { return m_text; }
     void setParam(const QString &name, const QVariant &value) { m_params.insert(name, value); }
     void clearParams() { m_params.clear(); }

@@ -1,0 +1,45 @@
+#include "application.h"
+
+#include "datamodule6.h"
+#include "form1_main_window.h"
+#include "form23_login.h"
+#include "form45_daily_journal.h"
+#include "forms.h"
+#include "messagebox.h"
+#include "styles.h"
+
+QString applyStoredStyle()
+{
+    const QString name = ui::StyleFile().read();
+    ui::styles::apply(name); // an unknown name is reported and the default look stays
+    return name;
+}
+
+bool startProgram(const QStringList &arguments, const QString &buildDate, const QString &buildTime)
+{
+    Forms &f = forms();
+    f.dataModule = new DataModule6;
+    // The start-up connection goes where the command line says, with the fixed account.
+    if (!f.dataModule->connectFixedAccount(ConnectionTarget::fromArguments(arguments))) {
+        ui::MessageBox::error(f.dataModule->ADO_DB.lastError());
+        stopProgram();
+        return false;
+    }
+    f.form1 = new Form1;
+    f.form1->setBuildTexts(buildDate, buildTime);
+    f.form23 = new Form23;
+    f.form23->setArguments(arguments);
+    f.form45 = new Form45;
+    f.form23->show();
+    return true;
+}
+
+void stopProgram()
+{
+    Forms &f = forms();
+    delete f.form45;
+    delete f.form23;
+    delete f.form1;
+    delete f.dataModule;
+    f = Forms();
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QStringList>
+
+// Start-up: the style from the style file, the data module with its start-up connection,
+// every dialog of the program in its fixed order, and the login dialog on screen.
+// Returns false (after reporting) when the start-up connection fails.
+bool startProgram(const QStringList &arguments, const QString &buildDate, const QString &buildTime);
+
+// Applies the style named in the style file (writing the file first when it is missing or
+// its first line is empty); returns the name read.
+QString applyStoredStyle();
+
+// Destroys what startProgram() created, in reverse order.
+void stopProgram();

@@ -1,0 +1,163 @@
+#include "form23_login.h"
+
+#include "datamodule6.h"
+#include "fixedaccount.h"
+#include "form1_main_window.h"
+#include "form45_daily_journal.h"
+#include "formbuilder.h"
+#include "forms.h"
+#include "messagebox.h"
+#include "programend.h"
+#include "styles.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+
+Form23::Form23(QWidget *parent)
+    : ui::Dialog(parent)
+{
+    setObjectName(QStringLiteral("Form23"));
+    setWindowTitle(QStringLiteral("Авторизация"));
+
+    m_login = ui::named<QLineEdit>(QStringLiteral("Edit1"));
+    m_password = ui::named<QLineEdit>(QStringLiteral("Edit2"));
+    m_password->setEchoMode(QLineEdit::Password);
+    m_password->setText(FixedAccount::load().accessCode);
+    m_server = ui::named<QLabel>(QStringLiteral("Label3"));
+    m_style = ui::named<QComboBox>(QStringLiteral("ComboBox1"));
+    m_style->setEditable(false);
+    m_style->setFocusPolicy(Qt::ClickFocus); // skipped by Tab
+    QStringList styleNames = ui::styles::names();
+    styleNames.sort(Qt::CaseInsensitive);
+    m_style->addItems(styleNames);
+    m_enter = ui::button(QStringLiteral("Вход"), QStringLiteral("Button1"));
+    m_cancel = ui::button(QStringLiteral("Отмена"), QStringLiteral("Button2"));
+    setDefaultButton(m_enter);
+    setCancelButton(m_cancel);
+    connect(m_enter, &QPushButton::clicked, this, &Form23::login);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_style, &QComboBox::textActivated, this, &Form23::chooseStyle);
+
+    ui::FormBuilder form(this);
+    form.fields().row(QStringLiteral("Логин"), m_login).row(QStringLiteral("Пароль"), m_password);
+    form.add(m_server);
+    form.fields().row(QStringLiteral("Стиль"), m_style);
+    form.bar().stretch().add(m_enter).add(m_cancel);
+    form.finish();
+    setMinimumWidth(340);
+
+    m_timer = new QTimer(this);
+    m_timer->setObjectName(QStringLiteral("Timer1"));
+    m_timer->setInterval(5500);
+    m_timer->setSingleShot(true);
+    connect(m_timer, &QTimer::timeout, this, [] { ProgramEnd::request(0); });
+}
+
+void Form23::startShutdownTimer()
+{
+    m_timer->start();
+}
+
+void Form23::activated()
+{
+    Form1 *main = forms().form1;
+    if (main)
+        main->versionCheck();
+    if (ProgramEnd::requested())
+        return;
+    setWindowTitle(QStringLiteral("Авторизация (build: %1.%2)").arg(main ? main->BuildDate : 0).arg(main ? main->BuildTime : 0));
+    const ConnectionTarget target = ConnectionTarget::fromArguments(m_arguments);
+    if (m_arguments.size() >= 2 && !m_arguments.at(0).isEmpty() && !m_arguments.at(1).isEmpty())
+        m_server->setText(QStringLiteral("Сервер: %1, БД: %2").arg(target.server, target.database));
+    const int at = m_style->findText(ui::styles::current());
+    if (at >= 0)
+        m_style->setCurrentIndex(at);
+}
+
+void Form23::changeEvent(QEvent *event)
+{
+    ui::Dialog::changeEvent(event);
+    // The dialog getting the focus back before login runs the check again.
+    if (event->type() == QEvent::ActivationChange && isVisible() && isActiveWindow() && !m_loggingIn
+        && activationCount() > 0 && forms().form1 && !ProgramEnd::requested())
+        forms().form1->versionCheck();
+}
+
+void Form23::closed()
+{
+    ProgramEnd::request(0);
+}
+
+void Form23::chooseStyle(const QString &name)
+{
+    if (ui::styles::apply(name))
+        ui::StyleFile().write(name);
+}
+
+void Form23::login()
+{
+    DataModule6 *dm = DataModule6::instance();
+    Form45 *journal = forms().form45;
+    Form1 *main = forms().form1;
+    if (!dm || !journal || !main)
+        return;
+    m_loggingIn = true;
+    const FixedAccount fixed = FixedAccount::load();
+
+    journal->CurrentShift = 1;
+    journal->UserLogin = m_login->text().trimmed();
+    journal->UserPassword = m_password->text().trimmed();
+    if (m_password->text().trimmed() == fixed.accessCode) {
+        journal->UserLogin = fixed.login;
+        journal->UserPassword = fixed.password;
+    }
+
+    // Who the login is, still on the start-up connection.
+    bool found = ui::runGuarded([&] {
+        dm->user.close();
+        dm->user.setParam(QStringLiteral("s_name"), journal->UserLogin);
+        dm->user.open();
+        journal->UserId = dm->user.field(QStringLiteral("id")).asInteger();
+        journal->UserPersonId = dm->user.field(QStringLiteral("id_person")).asInteger();
+        dm->user.close();
+    });
+    if (!found) {
+        journal->UserId = 0;
+        journal->UserPersonId = 0;
+    }
+
+    const ConnectionTarget target = ConnectionTarget::fromArguments(m_arguments);
+    dm->ADO_DB.close();
+    QString where;
+    if (target.isServer()) {
+        main->setWindowTitle(QStringLiteral("ORVANE (сервер: %1, БД: %2)").arg(target.server, target.database));
+        where = QStringLiteral("сервер: %1, БД: %2").arg(target.server, target.database);
+    } else {
+        main->setWindowTitle(QStringLiteral("ORVANE (Data Source: %1)").arg(target.dataSource));
+        where = QStringLiteral("Data Source: %1").arg(target.dataSource);
+    }
+    if (!dm->ADO_DB.open(target, journal->UserLogin, journal->UserPassword)) {
+        ui::MessageBox::error(QStringLiteral("Подключение к БД отсутсвует (%1)").arg(where));
+        ProgramEnd::request(0);
+        m_loggingIn = false;
+        return;
+    }
+
+    journal->applyLoginRestrictions(journal->UserLogin);
+    const bool references = !Form45::isAcceptorLogin(journal->UserLogin) && journal->UserLogin != QLatin1String("econom");
+    if (QMenu *menu = main->menu(QStringLiteral("Справочники")))
+        menu->menuAction()->setEnabled(references);
+
+    for (Dataset *shift : {&dm->Smena1, &dm->Smena2, &dm->Smena3, &dm->Smena4})
+        shift->setParam(QStringLiteral("OK"), QStringLiteral("ta"));
+
+    hide();
+    main->execModal();
+    m_loggingIn = false;
+    forceDone(QDialog::Accepted);
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+class DataModule6;
+class Form1;
+class Form23;
+class Form45;
+
+// The program's long-lived dialogs, created once at start-up in a fixed order and reached by
+// every screen that opens or prepares another one. A pointer stays null until its screen is
+// part of the program.
+struct Forms
+{
+    DataModule6 *dataModule = nullptr;
+    Form1 *form1 = nullptr;
+    Form23 *form23 = nullptr;
+    Form45 *form45 = nullptr;
+};
+
+Forms &forms();
