@@ -1,0 +1,575 @@
+#include "grid.h"
+
+#include "dataset.h"
+
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <algorithm>
+
+namespace ui {
+
+namespace {
+
+bool isNumber(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isTrue(const QVariant &v)
+{
+    if (v.isNull())
+        return false;
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool();
+    if (isNumber(v))
+        return v.toDouble() != 0.0;
+    const QString t = v.toString().trimmed().toLower();
+    return t == QLatin1String("1") || t == QLatin1String("true") || t == QLatin1String("t")
+           || t == QLatin1String("+") || t == QLatin1String("да");
+}
+
+const int kEllipsisWidth = 18;
+
+} // namespace
+
+// The grid's columns over the dataset's rows, one to one.
+class GridModel : public QAbstractTableModel
+{
+public:
+    explicit GridModel(Grid *grid) : QAbstractTableModel(grid), m_grid(grid) {}
+
+    void setDataset(Dataset *ds)
+    {
+        beginResetModel();
+        for (const auto &c : std::as_const(m_connections))
+            disconnect(c);
+        m_connections.clear();
+        m_dataset = ds;
+        if (ds) {
+            m_connections << connect(ds, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); })
+                          << connect(ds, &QAbstractItemModel::modelReset, this, [this] {
+                                 resolveFields();
+                                 endResetModel();
+                             })
+                          << connect(ds, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] { beginResetModel(); })
+                          << connect(ds, &QAbstractItemModel::layoutChanged, this, [this] {
+                                 resolveFields();
+                                 endResetModel();
+                             })
+                          << connect(ds, &QAbstractItemModel::rowsAboutToBeInserted, this,
+                                     [this](const QModelIndex &, int first, int last) { beginInsertRows({}, first, last); })
+                          << connect(ds, &QAbstractItemModel::rowsInserted, this, [this] { endInsertRows(); })
+                          << connect(ds, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+                                     [this](const QModelIndex &, int first, int last) { beginRemoveRows({}, first, last); })
+                          << connect(ds, &QAbstractItemModel::rowsRemoved, this, [this] { endRemoveRows(); })
+                          << connect(ds, &QAbstractItemModel::dataChanged, this,
+                                     [this](const QModelIndex &tl, const QModelIndex &br) {
+                                         if (columnCount() > 0)
+                                             Q_EMIT dataChanged(index(tl.row(), 0), index(br.row(), columnCount() - 1));
+                                     })
+                          << connect(ds, &QObject::destroyed, this, [this] {
+                                 beginResetModel();
+                                 m_dataset = nullptr;
+                                 m_connections.clear();
+                                 endResetModel();
+                             });
+        }
+        resolveFields();
+        endResetModel();
+    }
+
+    // The column list changed.
+    void reset()
+    {
+        beginResetModel();
+        resolveFields();
+        endResetModel();
+    }
+
+    void repaintAll()
+    {
+        if (rowCount() > 0 && columnCount() > 0)
+            Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+    }
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override
+    {
+        return parent.isValid() || !m_dataset ? 0 : m_dataset->rowCount();
+    }
+
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : int(m_grid->m_columns.size());
+    }
+
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        if (!index.isValid())
+            return Qt::NoItemFlags;
+        Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+        if (col(index).checkBox)
+            f |= Qt::ItemIsUserCheckable;
+        return f;
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+            return QVariant();
+        const GridColumn &c = col(index);
+        const int field = m_fields[size_t(index.column())];
+        switch (role) {
+        case Qt::DisplayRole:
+            if (c.checkBox || field < 0)
+                return QString();
+            return text(c, m_dataset->value(index.row(), field));
+        case Qt::EditRole:
+            return field < 0 ? QVariant() : m_dataset->value(index.row(), field);
+        case Qt::CheckStateRole:
+            if (!c.checkBox)
+                return QVariant();
+            return field >= 0 && isTrue(m_dataset->value(index.row(), field)) ? Qt::Checked : Qt::Unchecked;
+        case Qt::TextAlignmentRole:
+            if (c.alignment)
+                return QVariant::fromValue(c.alignment);
+            if (field >= 0)
+                return m_dataset->data(m_dataset->index(index.row(), field), Qt::TextAlignmentRole);
+            return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
+        case Qt::BackgroundRole: {
+            QColor color;
+            if (m_grid->m_cellColor)
+                color = m_grid->m_cellColor(*m_dataset, index.row(), c.field);
+            if (!color.isValid() && m_grid->m_rowColor)
+                color = m_grid->m_rowColor(*m_dataset, index.row());
+            return color.isValid() ? QVariant(color) : QVariant();
+        }
+        default:
+            return QVariant();
+        }
+    }
+
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override
+    {
+        if (role != Qt::CheckStateRole || !index.isValid() || !col(index).checkBox)
+            return false;
+        // The dataset is read-only: the handler writes the change and refreshes the list.
+        const bool checked = value.toInt() == Qt::Checked;
+        Q_EMIT m_grid->checkToggled(index.row(), col(index).field, checked);
+        return false;
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Vertical)
+            return role == Qt::DisplayRole ? QVariant(section + 1) : QVariant();
+        if (section < 0 || section >= columnCount())
+            return QVariant();
+        switch (role) {
+        case Qt::DisplayRole:
+            return m_grid->m_columns[size_t(section)].title;
+        case Qt::FontRole:
+            if (m_grid->m_boldTitles) {
+                QFont f = m_grid->font();
+                f.setBold(true);
+                return f;
+            }
+            return QVariant();
+        case Qt::TextAlignmentRole:
+            return QVariant::fromValue(m_grid->m_titleAlignment);
+        default:
+            return QVariant();
+        }
+    }
+
+    static QString text(const GridColumn &c, const QVariant &v)
+    {
+        if (v.isNull())
+            return QString();
+        if (c.decimals >= 0 && isNumber(v))
+            return QString::number(v.toDouble(), 'f', c.decimals).replace(QLatin1Char('.'), QLatin1Char(','));
+        if (!c.dateFormat.isEmpty()) {
+            if (v.typeId() == QMetaType::QDate)
+                return v.toDate().toString(c.dateFormat);
+            if (v.typeId() == QMetaType::QDateTime)
+                return v.toDateTime().toString(c.dateFormat);
+        }
+        return Dataset::displayText(v);
+    }
+
+private:
+    const GridColumn &col(const QModelIndex &index) const { return m_grid->m_columns[size_t(index.column())]; }
+
+    void resolveFields()
+    {
+        m_fields.assign(m_grid->m_columns.size(), -1);
+        if (!m_dataset)
+            return;
+        for (size_t i = 0; i < m_grid->m_columns.size(); ++i)
+            if (!m_grid->m_columns[i].field.isEmpty())
+                m_fields[i] = m_dataset->fieldIndex(m_grid->m_columns[i].field);
+    }
+
+    Grid *m_grid;
+    QPointer<Dataset> m_dataset;
+    std::vector<int> m_fields; // dataset column of each grid column, -1 when none
+    QList<QMetaObject::Connection> m_connections;
+};
+
+// Paints the "..." buttons and reports clicks on them.
+class GridDelegate : public QStyledItemDelegate
+{
+public:
+    explicit GridDelegate(Grid *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        if (!hasEllipsis(index)) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        const QWidget *w = option.widget;
+        QStyle *style = w ? w->style() : QApplication::style();
+        // Background and selection over the whole cell, the content left of the button.
+        QStyleOptionViewItem back = option;
+        initStyleOption(&back, index);
+        back.text.clear();
+        back.features &= ~(QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasCheckIndicator
+                           | QStyleOptionViewItem::HasDecoration);
+        style->drawControl(QStyle::CE_ItemViewItem, &back, painter, w);
+        const QRect button = m_grid->ellipsisRect(option.rect);
+        QStyleOptionViewItem rest = option;
+        rest.rect.setRight(button.left() - 1);
+        if (rest.rect.width() > 0)
+            QStyledItemDelegate::paint(painter, rest, index);
+        QStyleOptionButton b;
+        b.rect = button;
+        b.text = QStringLiteral("...");
+        b.state = QStyle::State_Enabled | QStyle::State_Raised;
+        b.palette = option.palette;
+        b.fontMetrics = option.fontMetrics;
+        style->drawControl(QStyle::CE_PushButton, &b, painter, w);
+    }
+
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override
+    {
+        if (hasEllipsis(index)
+            && (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::MouseButtonPress
+                || event->type() == QEvent::MouseButtonDblClick)) {
+            auto *me = static_cast<QMouseEvent *>(event);
+            if (me->button() == Qt::LeftButton && m_grid->ellipsisRect(option.rect).contains(me->position().toPoint())) {
+                if (event->type() == QEvent::MouseButtonRelease)
+                    Q_EMIT m_grid->ellipsisClicked(index.row(), index.column());
+                return true;
+            }
+        }
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+    }
+
+private:
+    bool hasEllipsis(const QModelIndex &index) const
+    {
+        return index.isValid() && m_grid->m_columns[size_t(index.column())].ellipsis;
+    }
+
+    Grid *m_grid;
+};
+
+Grid::Grid(QWidget *parent) : QTableView(parent), m_model(new GridModel(this))
+{
+    setItemDelegate(new GridDelegate(this));
+    setModel(m_model);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setWordWrap(false);
+    setTabKeyNavigation(false);
+    setAlternatingRowColors(false);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setMinimumSectionSize(8);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setSectionsClickable(true);
+    horizontalHeader()->setSortIndicatorShown(false);
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
+        if (section < 0 || section >= int(m_columns.size()))
+            return;
+        const QString field = m_columns[size_t(section)].field;
+        Q_EMIT titleClicked(section, field);
+        if (m_titleSort && m_dataset && !field.isEmpty())
+            alternateSort(*m_dataset, field + QStringLiteral(" ASC"), field + QStringLiteral(" DESC"));
+    });
+    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
+        if (index.isValid())
+            Q_EMIT rowDoubleClicked(index.row());
+    });
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) { followView(current); });
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &Grid::onSelectionChanged);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &Grid::onModelReset);
+}
+
+Grid::~Grid() = default;
+
+void Grid::setDataset(Dataset *dataset)
+{
+    for (const auto &c : std::as_const(m_datasetConnections))
+        disconnect(c);
+    m_datasetConnections.clear();
+    m_dataset = dataset;
+    m_model->setDataset(dataset);
+    if (dataset) {
+        m_datasetConnections << connect(dataset, &Dataset::currentRowChanged, this, &Grid::followDataset);
+        followDataset(dataset->currentRow());
+    }
+}
+
+GridColumn &Grid::addColumn(const QString &field, const QString &title, int width)
+{
+    GridColumn c;
+    c.field = field;
+    c.title = title;
+    c.width = width;
+    m_columns.push_back(c);
+    columnsChanged();
+    return m_columns.back();
+}
+
+void Grid::setColumns(const std::vector<GridColumn> &columns)
+{
+    m_columns = columns;
+    columnsChanged();
+}
+
+int Grid::columnOf(const QString &field) const
+{
+    for (size_t i = 0; i < m_columns.size(); ++i)
+        if (m_columns[i].field.compare(field, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
+void Grid::columnsChanged()
+{
+    m_model->reset();
+    applyColumnLayout();
+}
+
+void Grid::applyColumnLayout()
+{
+    for (size_t i = 0; i < m_columns.size(); ++i) {
+        setColumnWidth(int(i), m_columns[i].width);
+        setColumnHidden(int(i), !m_columns[i].visible);
+    }
+}
+
+void Grid::setColumnShown(int column, bool visible)
+{
+    if (column < 0 || column >= int(m_columns.size()))
+        return;
+    m_columns[size_t(column)].visible = visible;
+    setColumnHidden(column, !visible);
+}
+
+void Grid::setEllipsisShown(int column, bool shown)
+{
+    if (column < 0 || column >= int(m_columns.size()))
+        return;
+    m_columns[size_t(column)].ellipsis = shown;
+    viewport()->update();
+}
+
+void Grid::setBoldTitles(bool bold)
+{
+    m_boldTitles = bold;
+    if (!m_columns.empty())
+        Q_EMIT m_model->headerDataChanged(Qt::Horizontal, 0, int(m_columns.size()) - 1);
+}
+
+void Grid::setTitleAlignment(Qt::Alignment alignment)
+{
+    m_titleAlignment = alignment;
+    if (!m_columns.empty())
+        Q_EMIT m_model->headerDataChanged(Qt::Horizontal, 0, int(m_columns.size()) - 1);
+}
+
+void Grid::setMultiSelect(bool on)
+{
+    m_multiSelect = on;
+    setSelectionMode(on ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+    clearSelection();
+    m_selectionOrder.clear();
+    if (!on && m_dataset)
+        followDataset(m_dataset->currentRow());
+}
+
+QList<int> Grid::selectedRows() const
+{
+    if (!m_multiSelect) {
+        const int row = currentRow();
+        return row < 0 ? QList<int>() : QList<int>{row};
+    }
+    QList<int> rows;
+    for (const QItemSelectionRange &range : selectionModel()->selection())
+        for (int r = range.top(); r <= range.bottom(); ++r)
+            rows.append(r);
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    std::stable_sort(rows.begin(), rows.end(), [this](int a, int b) {
+        return m_selectionOrder.value(a, ~quint64(0)) < m_selectionOrder.value(b, ~quint64(0));
+    });
+    return rows;
+}
+
+void Grid::onSelectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
+{
+    for (const QItemSelectionRange &range : deselected)
+        for (int r = range.top(); r <= range.bottom(); ++r)
+            if (!selectionModel()->isRowSelected(r, QModelIndex()))
+                m_selectionOrder.remove(r);
+    for (const QItemSelectionRange &range : selected)
+        for (int r = range.top(); r <= range.bottom(); ++r)
+            if (!m_selectionOrder.contains(r))
+                m_selectionOrder.insert(r, ++m_selectionCounter);
+}
+
+void Grid::setFixedRowHeight(int pixels)
+{
+    verticalHeader()->setMinimumSectionSize(std::min(pixels, verticalHeader()->minimumSectionSize()));
+    verticalHeader()->setDefaultSectionSize(pixels);
+}
+
+void Grid::setRowsResizable(bool on)
+{
+    // All rows share the default size: dragging one border changes every row, which keeps
+    // the view from storing a size per row.
+    verticalHeader()->setVisible(on);
+    verticalHeader()->setSectionResizeMode(on ? QHeaderView::Interactive : QHeaderView::Fixed);
+    if (on) {
+        connect(verticalHeader(), &QHeaderView::sectionResized, this,
+                [this](int, int, int newSize) {
+                    if (verticalHeader()->defaultSectionSize() != newSize)
+                        setFixedRowHeight(newSize);
+                },
+                Qt::UniqueConnection);
+    }
+}
+
+void Grid::setRowColor(RowColor callback)
+{
+    m_rowColor = std::move(callback);
+    m_model->repaintAll();
+}
+
+void Grid::setCellColor(CellColor callback)
+{
+    m_cellColor = std::move(callback);
+    m_model->repaintAll();
+}
+
+int Grid::currentRow() const
+{
+    const QModelIndex current = currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+int Grid::firstShownColumn() const
+{
+    for (size_t i = 0; i < m_columns.size(); ++i)
+        if (m_columns[i].visible)
+            return int(i);
+    return 0;
+}
+
+void Grid::followDataset(int row)
+{
+    if (m_syncing)
+        return;
+    m_syncing = true;
+    if (row < 0 || row >= m_model->rowCount() || m_model->columnCount() == 0) {
+        selectionModel()->clearCurrentIndex();
+        if (!m_multiSelect)
+            selectionModel()->clearSelection();
+    } else {
+        int column = currentIndex().isValid() ? currentIndex().column() : firstShownColumn();
+        const QModelIndex index = m_model->index(row, column);
+        if (m_multiSelect)
+            selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+        else
+            selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        scrollTo(index);
+    }
+    m_syncing = false;
+}
+
+void Grid::followView(const QModelIndex &current)
+{
+    if (m_syncing || !m_dataset || !current.isValid())
+        return;
+    m_syncing = true;
+    m_dataset->setCurrentRow(current.row());
+    m_syncing = false;
+}
+
+void Grid::onModelReset()
+{
+    m_selectionOrder.clear();
+    applyColumnLayout();
+    if (m_dataset)
+        followDataset(m_dataset->currentRow());
+}
+
+QRect Grid::ellipsisRect(const QRect &cell) const
+{
+    const int w = std::min(kEllipsisWidth, cell.width());
+    return QRect(cell.right() - w + 1, cell.top(), w, cell.height());
+}
+
+bool Grid::ellipsisAt(const QPoint &pos) const
+{
+    const QModelIndex index = indexAt(pos);
+    if (!index.isValid() || !m_columns[size_t(index.column())].ellipsis)
+        return false;
+    return ellipsisRect(visualRect(index)).contains(pos);
+}
+
+void Grid::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier)
+        Q_EMIT enterPressed(currentRow());
+    QTableView::keyPressEvent(event);
+}
+
+void Grid::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // A quick second click on a "..." button is not a double click on the row.
+    if (ellipsisAt(event->position().toPoint())) {
+        event->accept();
+        return;
+    }
+    QTableView::mouseDoubleClickEvent(event);
+}
+
+void alternateSort(Dataset &dataset, const QString &ascending, const QString &descending)
+{
+    dataset.setSort(dataset.sort().contains(QLatin1String("DESC")) ? ascending : descending);
+}
+
+} // namespace ui

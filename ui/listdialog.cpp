@@ -1,0 +1,144 @@
+#include "listdialog.h"
+
+#include "dataset.h"
+#include "formbuilder.h"
+#include "grid.h"
+#include "messagebox.h"
+#include "transaction.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+
+namespace ui {
+
+ListDialog::ListDialog(QWidget *parent)
+    : Dialog(parent),
+      m_grid(named<Grid>(QStringLiteral("DBGridEh1"))),
+      m_filter(named<FilterBox>(QStringLiteral("Edit1"))),
+      m_add(button(QStringLiteral("Добавить"), QStringLiteral("addButton"))),
+      m_change(button(QStringLiteral("Изменить"), QStringLiteral("changeButton"))),
+      m_delete(button(QStringLiteral("Удалить"), QStringLiteral("deleteButton"))),
+      m_exit(button(QStringLiteral("Выход"), QStringLiteral("exitButton")))
+{
+    m_filter->setGrid(m_grid);
+    m_filter->setAccessibleName(QStringLiteral("Фильтр"));
+
+    FormBuilder form(this);
+    form.grid(m_grid);
+    Bar bar = form.bar();
+    bar.add(m_add).add(m_change).add(m_delete).fill(m_filter).add(m_exit);
+    m_bar = bar.layout();
+    form.finish();
+
+    setDefaultButton(m_add);
+    setCancelButton(m_exit);
+    resize(640, 420);
+
+    connect(m_add, &QPushButton::clicked, this, &ListDialog::addClicked);
+    connect(m_change, &QPushButton::clicked, this, &ListDialog::changeClicked);
+    connect(m_delete, &QPushButton::clicked, this, &ListDialog::deleteClicked);
+    connect(m_exit, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_grid, &Grid::rowDoubleClicked, this, [this] { changeClicked(); });
+}
+
+void ListDialog::setDataset(Dataset *dataset)
+{
+    m_grid->setDataset(dataset);
+}
+
+Dataset *ListDialog::dataset() const
+{
+    return m_grid->dataset();
+}
+
+void ListDialog::preparePicker(int mode, bool keepAdd)
+{
+    setTag(mode);
+    m_change->setText(QStringLiteral("Выбрать"));
+    m_delete->hide();
+    if (!keepAdd)
+        m_add->hide();
+    m_change->show();
+    setDefaultButton(m_change);
+    m_filter->show();
+    m_filter->clear();
+}
+
+void ListDialog::restoreEditor()
+{
+    m_change->setText(QStringLiteral("Изменить"));
+    m_add->show();
+    m_delete->show();
+    setDefaultButton(m_add);
+}
+
+void ListDialog::rememberRow()
+{
+    m_remembered = dataset() ? dataset()->recNo() : 0;
+}
+
+void ListDialog::refreshAndReturn()
+{
+    Dataset *ds = dataset();
+    if (!ds)
+        return;
+    const int row = m_remembered;
+    ds->refresh();
+    if (!ds->isEmpty() && row > 0)
+        ds->setRecNo(row);
+}
+
+void ListDialog::addClicked()
+{
+    addRow();
+}
+
+void ListDialog::changeClicked()
+{
+    if (isPickerMode()) {
+        if (pick(tag()))
+            accept();
+        return;
+    }
+    changeRow();
+}
+
+void ListDialog::deleteClicked()
+{
+    Dataset *ds = dataset();
+    if (!ds || !ds->isOpen() || ds->isEmpty())
+        return;
+    rememberRow();
+    if (!MessageBox::question(deleteQuestion(), QStringLiteral("Удаление")))
+        return;
+    const bool deleted = runGuarded([this, ds] {
+        if (Connection *connection = ds->connection()) {
+            Transaction transaction(*connection);
+            deleteRow();
+            transaction.commit();
+        } else {
+            deleteRow();
+        }
+    });
+    if (!deleted)
+        return;
+    runGuarded([this] { refreshAndReturn(); });
+}
+
+QString ListDialog::deleteQuestion() const
+{
+    return QStringLiteral("Удалить строку?");
+}
+
+bool ListDialog::pick(int)
+{
+    return true;
+}
+
+void ListDialog::activated()
+{
+    if (m_filter->isVisible())
+        m_filter->setFocus();
+}
+
+} // namespace ui
