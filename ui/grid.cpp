@@ -268,13 +268,11 @@ public:
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                      const QModelIndex &index) override
     {
-        if (hasEllipsis(index)
-            && (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::MouseButtonPress
-                || event->type() == QEvent::MouseButtonDblClick)) {
+        // The press is left to the view (it makes the row current); the release is the click.
+        if (hasEllipsis(index) && event->type() == QEvent::MouseButtonRelease) {
             auto *me = static_cast<QMouseEvent *>(event);
             if (me->button() == Qt::LeftButton && m_grid->ellipsisRect(option.rect).contains(me->position().toPoint())) {
-                if (event->type() == QEvent::MouseButtonRelease)
-                    Q_EMIT m_grid->ellipsisClicked(index.row(), index.column());
+                Q_EMIT m_grid->ellipsisClicked(index.row(), index.column());
                 return true;
             }
         }

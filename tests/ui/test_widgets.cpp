@@ -7,6 +7,7 @@
 #include "lookupbox.h"
 #include "styles.h"
 #include "testkit.h"
+#include "typing.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -39,18 +40,6 @@ void wheel(QWidget *target, int delta)
     QWheelEvent e(pos, target->mapToGlobal(pos), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
                   Qt::NoScrollPhase, false);
     QApplication::sendEvent(target, &e);
-}
-
-// Types text key by key, letters outside ASCII included.
-void type(QWidget *target, const QString &text)
-{
-    for (QChar c : text) {
-        const int key = c.unicode() < 128 ? c.toUpper().unicode() : int(Qt::Key_unknown);
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(target, &press);
-        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(target, &release);
-    }
 }
 
 QString readAll(const QString &path)
@@ -105,7 +94,7 @@ void TestWidgets::numberKeys()
 
     QLineEdit edit;
     NumberKeyFilter::install(&edit, mode);
-    type(&edit, typed);
+    typeText(&edit, typed);
     QCOMPARE(edit.text(), expected);
 
     // Editing and navigation keys still work: Backspace, Home, Delete, End.
