@@ -238,6 +238,10 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
+        if (isCheckBox(index)) {
+            paintCheckBox(painter, option, index);
+            return;
+        }
         if (!hasEllipsis(index)) {
             QStyledItemDelegate::paint(painter, option, index);
             return;
@@ -276,10 +280,54 @@ public:
                 return true;
             }
         }
+        if (isCheckBox(index) && (index.flags() & Qt::ItemIsUserCheckable)) {
+            if (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::MouseButtonDblClick) {
+                auto *me = static_cast<QMouseEvent *>(event);
+                if (me->button() != Qt::LeftButton || !checkRect(option, index).contains(me->position().toPoint()))
+                    return false;
+                if (event->type() == QEvent::MouseButtonDblClick)
+                    return true; // the second click of a double click toggles nothing more
+                const bool checked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+                return model->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole) || true;
+            }
+        }
         return QStyledItemDelegate::editorEvent(event, model, option, index);
     }
 
 private:
+    bool isCheckBox(const QModelIndex &index) const
+    {
+        return index.isValid() && m_grid->m_columns[size_t(index.column())].checkBox;
+    }
+
+    // The check box is drawn in the middle of its cell.
+    QRect checkRect(const QStyleOptionViewItem &option, const QModelIndex &index) const
+    {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QWidget *w = option.widget;
+        QStyle *style = w ? w->style() : QApplication::style();
+        QRect r = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, w);
+        r.moveCenter(option.rect.center());
+        return r;
+    }
+
+    void paintCheckBox(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+    {
+        const QWidget *w = option.widget;
+        QStyle *style = w ? w->style() : QApplication::style();
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const Qt::CheckState state = opt.checkState;
+        opt.features &= ~(QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay);
+        opt.text.clear();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
+        QStyleOptionViewItem check = option;
+        check.rect = checkRect(option, index);
+        check.state = (option.state & QStyle::State_Enabled) | (state == Qt::Checked ? QStyle::State_On : QStyle::State_Off);
+        style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &check, painter, w);
+    }
+
     bool hasEllipsis(const QModelIndex &index) const
     {
         return index.isValid() && m_grid->m_columns[size_t(index.column())].ellipsis;

@@ -113,6 +113,15 @@ private Q_SLOTS:
         QVERIFY(m->headerData(cId, Qt::Horizontal, Qt::FontRole).value<QFont>().bold());
         QCOMPARE(m->headerData(cId, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>(), Qt::AlignCenter);
 
+        const QString shots = qEnvironmentVariable("ORVANE_SCREENSHOT_DIR");
+        if (!shots.isEmpty()) {
+            grid->setRowColor([](const Dataset &d, int row) {
+                return d.value(row, "b_flag").toBool() ? QColor(255, 238, 238) : QColor(238, 255, 238);
+            });
+            ds->setRecNo(3);
+            QVERIFY(grid->grab().save(shots + "/grid.png"));
+        }
+
         // Date format of a column.
         grid->column(cDate).dates("d MMM yy");
         grid->columnsChanged();
@@ -235,13 +244,11 @@ private Q_SLOTS:
         QCOMPARE(ellipsis.size(), 2);
 
         // The check box of row 2 (ticked): the handler is told to untick it.
+        // It sits in the middle of its cell; a click beside it toggles nothing.
         const QRect flagCell = grid->visualRect(grid->model()->index(1, cFlag));
-        QStyleOptionViewItem opt;
-        opt.initFrom(grid);
-        opt.rect = flagCell;
-        opt.features |= QStyleOptionViewItem::HasCheckIndicator;
-        const QRect box = grid->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, grid);
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, box.center());
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(flagCell.left() + 2, flagCell.center().y()));
+        QCOMPARE(toggled.size(), 0);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, flagCell.center());
         QCOMPARE(toggled.size(), 1);
         QCOMPARE(toggled.at(0).at(0).toInt(), 1);
         QCOMPARE(toggled.at(0).at(1).toString(), QStringLiteral("b_flag"));
