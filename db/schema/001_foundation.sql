@@ -5,7 +5,8 @@
 CREATE TABLE IF NOT EXISTS public.schema_version (
     name        text PRIMARY KEY,
     applied_at  timestamp with time zone NOT NULL DEFAULT now(),
-    applied_by  text NOT NULL DEFAULT session_user
+    applied_by  text NOT NULL DEFAULT session_user,
+    checksum    text
 );
 
 -- The client writes dates as quoted 'DD.MM.YYYY' text. Make this database read them day first
