@@ -40,7 +40,6 @@ Dialog::Dialog(QWidget *parent)
 {
     setWindowIcon(programIcon());
     setSizeGripEnabled(false);
-    setModal(true);
 }
 
 Dialog::~Dialog() = default;

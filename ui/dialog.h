@@ -57,8 +57,10 @@ public:
     void done(int result) override;
 
 protected:
-    // Called each time the dialog is shown, after its widgets are visible: the place for
-    // "when the dialog becomes active" steps (focus, opening lists, applying filters).
+    // Called each time the dialog is shown (every execModal(), every show()), once its
+    // widgets are visible: the place for "when the dialog becomes active" steps (focus,
+    // opening lists, applying filters). Closing a nested dialog does not call it again;
+    // a screen that must react to the window system's activation overrides changeEvent().
     virtual void activated() {}
     // Asked before the dialog closes for any reason (Esc, close button, accept, reject);
     // returning false keeps it open.
