@@ -362,10 +362,6 @@ Grid::Grid(QWidget *parent) : QTableView(parent), m_model(new GridModel(this))
         if (m_titleSort && m_dataset && !field.isEmpty())
             alternateSort(*m_dataset, field + QStringLiteral(" ASC"), field + QStringLiteral(" DESC"));
     });
-    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
-        if (index.isValid())
-            Q_EMIT rowDoubleClicked(index.row());
-    });
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) { followView(current); });
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &Grid::onSelectionChanged);
@@ -606,11 +602,25 @@ void Grid::keyPressEvent(QKeyEvent *event)
 void Grid::mouseDoubleClickEvent(QMouseEvent *event)
 {
     // A quick second click on a "..." button is not a double click on the row.
-    if (ellipsisAt(event->position().toPoint())) {
+    const QPoint pos = event->position().toPoint();
+    if (ellipsisAt(pos)) {
         event->accept();
         return;
     }
-    QTableView::mouseDoubleClickEvent(event);
+    const QModelIndex index = indexAt(pos);
+    if (event->button() != Qt::LeftButton || !index.isValid()) {
+        QTableView::mouseDoubleClickEvent(event);
+        return;
+    }
+    // The row under the mouse is current before the handler runs, even when no press
+    // came first (as with synthetic events).
+    if (currentIndex().row() != index.row()) {
+        const QModelIndex target = m_model->index(index.row(), index.column());
+        selectionModel()->setCurrentIndex(target, m_multiSelect ? QItemSelectionModel::NoUpdate
+                                                                : QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    event->accept();
+    Q_EMIT rowDoubleClicked(index.row());
 }
 
 void alternateSort(Dataset &dataset, const QString &ascending, const QString &descending)

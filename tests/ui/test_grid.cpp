@@ -214,6 +214,12 @@ private Q_SLOTS:
             QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, pos);
         };
         QSignalSpy dbl(grid, &Grid::rowDoubleClicked);
+        // A bare double-click event (as QTest sends it) counts too, on its own row.
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cellCentre(*grid, 5, cCaption));
+        QCOMPARE(dbl.size(), 1);
+        QCOMPARE(dbl.at(0).at(0).toInt(), 5);
+        QCOMPARE(ds->recNo(), 6);
+        dbl.clear();
         QSignalSpy enter(grid, &Grid::enterPressed);
         QSignalSpy ellipsis(grid, &Grid::ellipsisClicked);
         QSignalSpy toggled(grid, &Grid::checkToggled);

@@ -148,6 +148,14 @@ void TestWidgets::lookupKeyAndCaption()
     box.setCurrentIndex(2);
     QCOMPARE(box.keyValue(), 30);
     QCOMPARE(changed.last().first().toInt(), 30);
+
+    // Free text: the key follows the entry the typed text names, -1 for any other text.
+    box.setFreeText(true);
+    box.lineEdit()->clear();
+    typeText(box.lineEdit(), QStringLiteral("склад гп"));
+    QCOMPARE(box.keyValue(), 10);
+    typeText(box.lineEdit(), QStringLiteral("!"));
+    QCOMPARE(box.keyValue(), -1);
 }
 
 void TestWidgets::lookupWheelMovesOneEntry()
