@@ -165,7 +165,7 @@ void Form1::setMenuHandler(const QString &path, std::function<void()> handler)
     if (!action)
         return;
     // "Производство/Заявки" stays greyed out for good.
-    const bool never = path == QLatin1String("Производство/Заявки");
+    const bool never = path == QStringLiteral("Производство/Заявки");
     m_handlers.insert(path, never ? nullptr : std::move(handler));
     action->setEnabled(!never && bool(m_handlers.value(path)));
 }

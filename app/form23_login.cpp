@@ -159,5 +159,7 @@ void Form23::login()
     hide();
     main->execModal();
     m_loggingIn = false;
+    // Closing the main window closes the login dialog, and so the program.
     forceDone(QDialog::Accepted);
+    ProgramEnd::request(0);
 }

@@ -77,9 +77,10 @@ bool Connection::open(const ConnectionTarget &target, const QString &user, const
         db.setHostName(QString());
         db.setPort(-1);
         db.setDatabaseName(QString());
+        // Without a name libpq's own defaults (PGSERVICE, PGHOST, ...) decide.
         QString service = target.dataSource;
         service.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\''), QLatin1String("\\'"));
-        db.setConnectOptions(QStringLiteral("service='%1'").arg(service));
+        db.setConnectOptions(service.isEmpty() ? QString() : QStringLiteral("service='%1'").arg(service));
     }
     if (!db.open()) {
         m_lastError = db.lastError().text();

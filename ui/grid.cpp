@@ -40,7 +40,7 @@ bool isTrue(const QVariant &v)
         return v.toDouble() != 0.0;
     const QString t = v.toString().trimmed().toLower();
     return t == QLatin1String("1") || t == QLatin1String("true") || t == QLatin1String("t")
-           || t == QLatin1String("+") || t == QLatin1String("да");
+           || t == QLatin1String("+") || t == QStringLiteral("да");
 }
 
 const int kEllipsisWidth = 18;
