@@ -1063,6 +1063,8 @@ BEGIN
     JOIN demo_people dp ON dp.n = pg_temp.pick(g, 96, 40);
 
     ------------------------------------------------------------------ timesheets
+    -- rebuilt from the records, as the timesheet screen does (brigade sharing wrote some days)
+    DELETE FROM accounts_dep.h_tabel WHERE i_type = 0;
     INSERT INTO accounts_dep.h_tabel (w_id, smena, "month", "year", i_type, i_night,
         d1, d2, d3, d4, d5, d6, d7, d8, d9, d10, d11, d12, d13, d14, d15, d16, d17, d18, d19, d20,
         d21, d22, d23, d24, d25, d26, d27, d28, d29, d30, d31)

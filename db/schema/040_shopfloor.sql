@@ -123,6 +123,7 @@ DECLARE
     day_col text := format('d%s', extract(day FROM p_data)::integer);
     m integer := extract(month FROM p_data)::integer;
     y integer := extract(year FROM p_data)::integer;
+    updated integer;
 BEGIN
     SELECT coalesce(sum(s."time"), 0) INTO hours
     FROM accounts_dep.smena s
@@ -132,7 +133,8 @@ BEGIN
                    'WHERE w_id = $2 AND smena = $3 AND "month" = $4 AND "year" = $5 AND i_type = 0',
                    day_col)
         USING hours, p_w_id, p_smena, m, y;
-    IF NOT FOUND THEN
+    GET DIAGNOSTICS updated = ROW_COUNT;   -- EXECUTE leaves FOUND alone
+    IF updated = 0 THEN
         EXECUTE format('INSERT INTO accounts_dep.h_tabel (w_id, smena, "month", "year", %I) '
                        'VALUES ($1, $2, $3, $4, $5)', day_col)
             USING p_w_id, p_smena, m, y, hours;
