@@ -6,6 +6,7 @@
 #include "form45_daily_journal.h"
 #include "forms.h"
 #include "messagebox.h"
+#include "menus.h"
 #include "styles.h"
 
 QString applyStoredStyle()
@@ -25,18 +26,27 @@ bool startProgram(const QStringList &arguments, const QString &buildDate, const 
         stopProgram();
         return false;
     }
+    createForms(arguments, buildDate, buildTime);
+    f.form23->show();
+    return true;
+}
+
+void createForms(const QStringList &arguments, const QString &buildDate, const QString &buildTime)
+{
+    Forms &f = forms();
     f.form1 = new Form1;
     f.form1->setBuildTexts(buildDate, buildTime);
     f.form23 = new Form23;
     f.form23->setArguments(arguments);
+    // The dialogs, in the program's order.
     f.form45 = new Form45;
-    f.form23->show();
-    return true;
+    wireMainMenu(*f.form1);
 }
 
 void stopProgram()
 {
     Forms &f = forms();
+    // The dialogs, in reverse order of creation.
     delete f.form45;
     delete f.form23;
     delete f.form1;

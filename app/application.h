@@ -11,5 +11,10 @@ bool startProgram(const QStringList &arguments, const QString &buildDate, const 
 // its first line is empty); returns the name read.
 QString applyStoredStyle();
 
-// Destroys what startProgram() created, in reverse order.
+// Creates the main window and every dialog after the data module exists (which must already be
+// connected), in the program's fixed order, and connects the main menu to them. The login
+// dialog is created but not shown.
+void createForms(const QStringList &arguments, const QString &buildDate, const QString &buildTime);
+
+// Destroys what startProgram() or createForms() created, in reverse order.
 void stopProgram();

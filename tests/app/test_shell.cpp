@@ -95,11 +95,8 @@ private Q_SLOTS:
 
     void cleanupTestCase() { delete db; }
 
-    void cleanup()
-    {
-        stopProgram();
-        db->exec("DELETE FROM ver");
-    }
+    void init() { db->exec("DELETE FROM ver"); }
+    void cleanup() { stopProgram(); }
 
     void styleFile()
     {
@@ -299,6 +296,7 @@ private Q_SLOTS:
         QFETCH(bool, refused);
         QFETCH(int, afterD);
         QFETCH(int, afterT);
+        QCOMPARE(db->scalar("select count(*) from ver").toInt(), 0);
         if (d >= 0)
             db->exec(QString("INSERT INTO ver (d, t, delim) VALUES (%1, %2, '.')").arg(d).arg(t));
         EndRecorder end;
@@ -343,7 +341,7 @@ private Q_SLOTS:
         // The login dialog's activation runs the check.
         QVERIFY(startProgram({"plant_db"}, kBuildDate, kBuildTime));
         QVERIFY(endedWhileOpen);
-        QVERIFY(timer.elapsed() >= 5400);
+        QVERIFY2(timer.elapsed() >= 5400, qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(end.codes, QList<int>{0});
     }
 
@@ -375,7 +373,11 @@ private Q_SLOTS:
     void clearDatabase()
     {
         TestDatabase plant;
-        DataGenerator(plant.connection()).loadDemo(QDate(2024, 3, 31));
+        try {
+            DataGenerator(plant.connection()).loadDemo(QDate(2024, 3, 31));
+        } catch (const std::exception &e) {
+            QFAIL(e.what());
+        }
         const QStringList transactional = {"mnf_app.app_doc", "mnf_app.app_spec", "mnf_proc_tech.tp_operation",
                                            "accounts_dep.smena", "accounts_dep.h_tabel", "stk_stocks.stock",
                                            "stk_stocks.stock_in", "stk_purchase.purchase_doc"};

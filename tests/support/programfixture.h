@@ -1,0 +1,24 @@
+#pragma once
+
+#include "testdb.h"
+
+class DataModule6;
+
+// The whole program over a fresh test database, as after a login, without any window shown:
+// the data module connected as the superuser (with the decimal separator a version check
+// would have read) and every dialog created and wired to the main menu. Screen tests
+// drive the dialogs through the message and modal-dialog seams.
+class ProgramFixture
+{
+public:
+    ProgramFixture();
+    ~ProgramFixture();
+    ProgramFixture(const ProgramFixture &) = delete;
+    ProgramFixture &operator=(const ProgramFixture &) = delete;
+
+    TestDatabase &db() { return m_db; }
+    DataModule6 &dm();
+
+private:
+    TestDatabase m_db;
+};
