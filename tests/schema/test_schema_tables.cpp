@@ -315,6 +315,21 @@ private Q_SLOTS:
                            " where m.id_stock_row = s.id)").toInt(), 0);
     }
 
+    // The process editor reads a new process's number back from its sequence.
+    void processNumberComesFromItsSequence()
+    {
+        TestDatabase db;
+        PlantFixture plant(db);
+        Connection user;
+        QVERIFY2(user.open(db.target(), QStringLiteral("sys"), QString()), qPrintable(user.lastError()));
+        Command cmd(&user);
+        cmd.exec(fill("insert into mnf_proc_tech.proc_tech(s_caption, id_inventory_items, id_gds)VALUES('ТП-2' ,{product} ,"
+                      "{material})", plant));
+        const qlonglong readBack = cmd.scalar("select currval('mnf_proc_tech.proc_tech_id_seq')").toLongLong();
+        QCOMPARE(db.scalar("select id from mnf_proc_tech.proc_tech where s_caption = 'ТП-2'").toLongLong(), readBack);
+        QVERIFY(readBack > plant.process);
+    }
+
     // Quoted dates are read day first on the client's own connection, and come back in ISO form.
     void quotedDatesAreDayFirst()
     {
