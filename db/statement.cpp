@@ -2,6 +2,8 @@
 
 #include "connection.h"
 #include "dberror.h"
+#include "sqlscript.h"
+#include "transaction.h"
 
 #include <QSqlError>
 
@@ -110,6 +112,24 @@ QSqlQuery runStatement(Connection &connection, const QString &sql, const QHash<Q
     const QStringList names = statementParameters(sql, &positional);
     bool ok;
     if (names.isEmpty()) {
+        // The driver reports only the first statement's failure when given several at once:
+        // a script runs statement by statement, as one transaction of its own when the caller
+        // has none, and hands back the last statement's result.
+        const QStringList statements = splitStatements(sql);
+        if (statements.size() > 1) {
+            Transaction tx(connection);
+            for (qsizetype i = 0; i + 1 < statements.size(); ++i) {
+                QSqlQuery step(db);
+                step.setForwardOnly(true);
+                if (!step.exec(statements.at(i)))
+                    throw DbError(errorText(step.lastError()), statements.at(i));
+            }
+            query.setForwardOnly(false); // the whole result is read before the commit
+            if (!query.exec(statements.last()))
+                throw DbError(errorText(query.lastError()), statements.last());
+            tx.commit();
+            return query;
+        }
         ok = query.exec(sql);
     } else {
         if (!query.prepare(positional))

@@ -8,8 +8,9 @@
 class Connection;
 
 // Runs one statement text on a connection. ":name" parameters are bound from `params`
-// (a name may occur several times); a text without parameters is sent as it stands, so a
-// script of several statements runs in one call. Throws DbError on failure.
+// (a name may occur several times). A text without parameters may hold several statements:
+// they run one by one in one transaction, and the last one's result is returned. Throws
+// DbError on failure.
 QSqlQuery runStatement(Connection &connection, const QString &sql, const QHash<QString, QVariant> &params,
                        bool forwardOnly);
 

@@ -68,6 +68,25 @@ private Q_SLOTS:
         QCOMPARE(db.scalar("select s from t_a").toString(), QStringLiteral("two"));
     }
 
+    void scriptsReportEveryStatementsFailure()
+    {
+        TestDatabase db;
+        db.exec("CREATE TABLE t_a (id int primary key)");
+        Command cmd(&db.connection());
+        // A failure after the first statement is reported, and nothing of the script stays.
+        QVERIFY_THROWS_EXCEPTION(DbError, cmd.exec("INSERT INTO t_a VALUES (1); INSERT INTO t_a VALUES (2);\n"
+                                                   "INSERT INTO t_a VALUES (1/0); INSERT INTO t_a VALUES (4)"));
+        QCOMPARE(db.scalar("select count(*) from t_a").toInt(), 0);
+        // Semicolons inside texts and bodies do not split it; a script ends with its last result.
+        Dataset ds(&db.connection());
+        ds.setSql("INSERT INTO t_a VALUES (5); SELECT 'a;b' AS s, $$x;y$$ AS t, (SELECT count(*) FROM t_a) AS n");
+        ds.open();
+        QCOMPARE(ds.field("s").asString(), QStringLiteral("a;b"));
+        QCOMPARE(ds.field("t").asString(), QStringLiteral("x;y"));
+        QCOMPARE(ds.field("n").asInteger(), 1);
+        QCOMPARE(db.connection().transactionDepth(), 0);
+    }
+
     void exceptionAndEarlyExitRollBack()
     {
         TestDatabase db;
