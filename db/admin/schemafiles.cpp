@@ -2,6 +2,7 @@
 
 #include "adminerror.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -20,12 +21,19 @@ QString findSchemaDir(const QString &explicitDir)
             throw AdminError(QStringLiteral("Папка схемы не найдена: %1").arg(explicitDir));
         return explicitDir;
     }
-    const QString installed = QStringLiteral(ORVANE_SCHEMA_INSTALL_DIR);
-    if (hasSchemaFiles(installed))
-        return installed;
+    // Installed beside the program (bin/../share/orvane/schema), wherever the package put it;
+    // then the source tree of a build; then the install folder the build was configured for.
+    if (QCoreApplication::instance()) {
+        const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../share/orvane/schema"));
+        if (hasSchemaFiles(beside))
+            return QDir::cleanPath(beside);
+    }
     const QString source = QStringLiteral(ORVANE_SCHEMA_SOURCE_DIR);
     if (hasSchemaFiles(source))
         return source;
+    const QString installed = QStringLiteral(ORVANE_SCHEMA_INSTALL_DIR);
+    if (hasSchemaFiles(installed))
+        return installed;
     throw AdminError(QStringLiteral("Не найдены файлы схемы (искал в %1 и %2); укажите папку ключом --schema")
                          .arg(installed, source));
 }
