@@ -3,6 +3,9 @@
 #include "datamodule6.h"
 #include "form1_main_window.h"
 #include "form23_login.h"
+#include "form303_material_list.h"
+#include "form3_goods_list.h"
+#include "form7_goods_editor.h"
 #include "form45_daily_journal.h"
 #include "forms.h"
 #include "messagebox.h"
@@ -39,7 +42,10 @@ void createForms(const QStringList &arguments, const QString &buildDate, const Q
     f.form23 = new Form23;
     f.form23->setArguments(arguments);
     // The dialogs, in the program's order.
+    f.form3 = new Form3;
+    f.form7 = new Form7;
     f.form45 = new Form45;
+    f.form303 = new Form303;
     wireMainMenu(*f.form1);
 }
 
@@ -47,7 +53,10 @@ void stopProgram()
 {
     Forms &f = forms();
     // The dialogs, in reverse order of creation.
+    delete f.form303;
     delete f.form45;
+    delete f.form7;
+    delete f.form3;
     delete f.form23;
     delete f.form1;
     delete f.dataModule;

@@ -3,6 +3,9 @@
 class DataModule6;
 class Form1;
 class Form23;
+class Form3;
+class Form7;
+class Form303;
 class Form45;
 
 // The program's long-lived dialogs, created once at start-up in a fixed order and reached by
@@ -13,6 +16,9 @@ struct Forms
     DataModule6 *dataModule = nullptr;
     Form1 *form1 = nullptr;
     Form23 *form23 = nullptr;
+    Form3 *form3 = nullptr;
+    Form7 *form7 = nullptr;
+    Form303 *form303 = nullptr;
     Form45 *form45 = nullptr;
 };
 

@@ -3,6 +3,7 @@
 #include "datamodule6.h"
 #include "form1_main_window.h"
 #include "forms.h"
+#include "form3_goods_list.h"
 
 // Each entry: what the opener prepares, the dialog shown modally, what it closes afterwards.
 void wireMainMenu(Form1 &main)
@@ -11,4 +12,12 @@ void wireMainMenu(Form1 &main)
     DataModule6 &dm = *f.dataModule;
     Q_UNUSED(dm);
     Q_UNUSED(main);
+
+    // Reference data: contractors, nomenclature kinds, goods and materials.
+    main.setMenuHandler(QStringLiteral("Справочники/ТМЦ"), [&f, &dm] {
+        f.form3->setTag(0);
+        f.form3->restoreEditor(); // the goods list opens its list itself
+        f.form3->execModal();
+        dm.inventory_items.close();
+    });
 }
