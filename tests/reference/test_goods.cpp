@@ -76,6 +76,15 @@ void clickTitle(ui::Grid *grid, int column)
     QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(column) + 5, h->height() / 2));
 }
 
+
+// With ORVANE_SCREENSHOT_DIR set, saves a picture of the dialog for a look at it.
+void shot(QWidget &w, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("ORVANE_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        w.grab().save(dir + "/" + name + ".png");
+}
+
 } // namespace
 
 class TestGoods : public QObject
@@ -92,6 +101,7 @@ private Q_SLOTS:
         fromMenu(script, [&](Form3 &d) {
             QCOMPARE(d.windowTitle(), QStringLiteral("ТМЦ (3)"));
             QCOMPARE(d.defaultButton(), d.changeButton());
+            shot(d, "form3");
             for (const auto &c : d.grid()->columns())
                 titles << c.title;
             orders << markas(items()).join(",");
@@ -171,6 +181,7 @@ private Q_SLOTS:
             e.Edit4->setText("");
             e.Edit5->setText(paint);
             e.Edit6->setText("2.75");
+            shot(e, "form7");
             e.saveButton()->click();
         });
         fromMenu(script, [&](Form3 &d) {
