@@ -3,6 +3,11 @@
 #include "datamodule6.h"
 #include "form1_main_window.h"
 #include "form23_login.h"
+#include "form10_operation_editor.h"
+#include "form33_process_editor.h"
+#include "form4_processes.h"
+#include "form8_operation_types.h"
+#include "form9_operation_type_editor.h"
 #include "form303_material_list.h"
 #include "form3_goods_list.h"
 #include "form7_goods_editor.h"
@@ -43,7 +48,12 @@ void createForms(const QStringList &arguments, const QString &buildDate, const Q
     f.form23->setArguments(arguments);
     // The dialogs, in the program's order.
     f.form3 = new Form3;
+    f.form4 = new Form4;
     f.form7 = new Form7;
+    f.form8 = new Form8;
+    f.form9 = new Form9;
+    f.form10 = new Form10;
+    f.form33 = new Form33;
     f.form45 = new Form45;
     f.form303 = new Form303;
     wireMainMenu(*f.form1);
@@ -55,7 +65,12 @@ void stopProgram()
     // The dialogs, in reverse order of creation.
     delete f.form303;
     delete f.form45;
+    delete f.form33;
+    delete f.form10;
+    delete f.form9;
+    delete f.form8;
     delete f.form7;
+    delete f.form4;
     delete f.form3;
     delete f.form23;
     delete f.form1;

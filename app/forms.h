@@ -2,6 +2,11 @@
 
 class DataModule6;
 class Form1;
+class Form4;
+class Form8;
+class Form9;
+class Form10;
+class Form33;
 class Form23;
 class Form3;
 class Form7;
@@ -16,6 +21,11 @@ struct Forms
     DataModule6 *dataModule = nullptr;
     Form1 *form1 = nullptr;
     Form23 *form23 = nullptr;
+    Form4 *form4 = nullptr;
+    Form8 *form8 = nullptr;
+    Form9 *form9 = nullptr;
+    Form10 *form10 = nullptr;
+    Form33 *form33 = nullptr;
     Form3 *form3 = nullptr;
     Form7 *form7 = nullptr;
     Form303 *form303 = nullptr;

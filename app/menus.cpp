@@ -3,6 +3,8 @@
 #include "datamodule6.h"
 #include "form1_main_window.h"
 #include "forms.h"
+#include "form4_processes.h"
+#include "form8_operation_types.h"
 #include "form3_goods_list.h"
 
 // Each entry: what the opener prepares, the dialog shown modally, what it closes afterwards.
@@ -20,4 +22,9 @@ void wireMainMenu(Form1 &main)
         f.form3->execModal();
         dm.inventory_items.close();
     });
+
+    // Technology: operation types, processes, and the processes of one item from the goods list.
+    main.setMenuHandler(QStringLiteral("Справочники/Операции"), [&f] { f.form8->showEditor(); });
+    main.setMenuHandler(QStringLiteral("Справочники/Техпроцессы"), [&f] { f.form4->showEditor(); });
+    f.form3->openProcesses = [&f](int itemId, const QString &marka) { f.form4->showForItem(itemId, marka); };
 }

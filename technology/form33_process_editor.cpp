@@ -1,0 +1,395 @@
+#include "form33_process_editor.h"
+
+#include "datamodule6.h"
+#include "form10_operation_editor.h"
+#include "form303_material_list.h"
+#include "form3_goods_list.h"
+#include "formbuilder.h"
+#include "forms.h"
+#include "grid.h"
+#include "messagebox.h"
+#include "sqltext.h"
+#include "transaction.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+const QString kFullPrice = QStringLiteral(
+    "select sum(o.price) as full_price from mnf_operation.operation o  \nwhere o.id_proc_tech = :id_pt");
+// The new row's id comes back from the insert itself: another client's insert may move the
+// sequence on at any moment.
+const QString kInsertProcess = QStringLiteral(
+    "insert into mnf_proc_tech.proc_tech(s_caption, id_inventory_items, id_gds)VALUES(:s_caption ,:id_inventory_items "
+    ",:id_gds) RETURNING id");
+const QString kUpdateProcess = QStringLiteral(
+    "UPDATE mnf_proc_tech.proc_tech SET s_caption=:s_caption, id_inventory_items=:id_inventory_items, "
+    "id_gds=:id_gds where id=:id");
+const QString kDeleteOperation = QStringLiteral("delete from mnf_operation.operation where id=:id");
+
+// The goods offered by the product and material pickers; the opener appends its condition.
+const QString kGoodsPick = QStringLiteral(
+    "select ii.*, (CASE ii.ral WHEN true THEN 'Да' END) as s_ral, it.s_caption as s_type, n.s_caption as s_nom, "
+    "s_identification,(select count(pt.id) from  mnf_proc_tech.proc_tech pt where pt.id_inventory_items = ii.id) as "
+    "tp_cnt, pt2.id_gds, ii2.marka as s_caption_gds  from cmn_inventory_items.inventory_items ii left join "
+    "cmn_inventory_items.ii_type it on ii.id_type = it.id left join cmn_inventory_items.nomenclature n on ii.id_nom = "
+    "n.id left join  cmn_msm.msm m on m.id = ii.id_msm left join mnf_proc_tech.proc_tech pt2 on "
+    "ii.id=pt2.id_inventory_items left join cmn_inventory_items.inventory_items ii2 on ii2.id=pt2.id_gds ");
+const QString kProducts = QStringLiteral("where ii.id_type <> 0");
+const QString kMaterials = QStringLiteral("where ii.id_type <> -1");
+const QString kItemMaterials = QStringLiteral("where ii.id_type <> 1 and ii.id_type <> 3");
+
+const QString kHeader = QStringLiteral("Техпроцесс № ");
+const QString kDeleteQuestion = QStringLiteral("Удалить строку (будет удалена вся спецификация ТП)?");
+
+DataModule6 &dm()
+{
+    return *DataModule6::instance();
+}
+
+} // namespace
+
+Form33::Form33(QWidget *parent)
+    : ui::Dialog(parent)
+{
+    setObjectName(QStringLiteral("Form33"));
+    setWindowTitle(QStringLiteral("Список операций (33)"));
+    fullPrice.setConnection(&dm().ADO_DB);
+    fullPrice.setSql(kFullPrice);
+
+    Edit3 = ui::named<QLineEdit>(QStringLiteral("Edit3"));
+    Edit2 = ui::named<QLineEdit>(QStringLiteral("Edit2"));
+    Edit2->setReadOnly(true);
+    Edit4 = ui::named<QLineEdit>(QStringLiteral("Edit4"));
+    Edit4->setReadOnly(true);
+    m_productPick = ui::button(QStringLiteral("..."), QStringLiteral("Button2"));
+    m_productPick->setFixedWidth(30);
+    m_materialPick = ui::button(QStringLiteral("..."), QStringLiteral("Button3"));
+    m_materialPick->setFixedWidth(30);
+    full_price = ui::named<QLabel>(QStringLiteral("full_price"));
+    m_save = ui::button(QStringLiteral("Сохранить"), QStringLiteral("Button1"));
+    m_grid = ui::named<ui::Grid>(QStringLiteral("DBGridEh1"));
+    m_add = ui::button(QStringLiteral("Добавить"), QStringLiteral("Button4"));
+    m_change = ui::button(QStringLiteral("Изменить"), QStringLiteral("Button5"));
+    m_delete = ui::button(QStringLiteral("Удалить"), QStringLiteral("Button6"));
+    Edit1 = ui::named<QLineEdit>(QStringLiteral("Edit1"));
+    m_saveExit = ui::button(QStringLiteral("Сохранить и выйти"), QStringLiteral("Button7"));
+    m_cancel = ui::button(QStringLiteral("Отмена"), QStringLiteral("Button8"));
+
+    m_grid->setDataset(&dm().operation);
+    m_grid->addColumn(QStringLiteral("orderby"), QStringLiteral("Номер п.п."), 80).centred();
+    m_grid->addColumn(QStringLiteral("s_type"), QStringLiteral("Операция"), 260);
+    m_grid->addColumn(QStringLiteral("s_state"), QStringLiteral("Результат"), 160);
+    m_grid->addColumn(QStringLiteral("price"), QStringLiteral("Цена"), 90);
+    m_grid->columnsChanged();
+
+    ui::FormBuilder form(this);
+    ui::FieldGroup head = form.group(kHeader);
+    head.row(QStringLiteral("Наименование ТП:"), Edit3)
+        .row(QStringLiteral("Изделие:"), {Edit2, m_productPick})
+        .row(QStringLiteral("Исходный ТМЦ:"), {Edit4, m_materialPick})
+        .row(QStringLiteral("Итого:"), full_price)
+        .row(m_save);
+    m_header = qobject_cast<QGroupBox *>(head.widget());
+    form.grid(m_grid);
+    form.bar().add(m_add).add(m_change).add(m_delete).fill(Edit1).add(m_saveExit).add(m_cancel);
+    form.finish();
+
+    setDefaultButton(m_add);
+    setCancelButton(m_cancel);
+    resize(700, 520);
+
+    connect(&fullPrice, &Dataset::opened, this, &Form33::showTotal);
+    connect(&fullPrice, &Dataset::closed, this, &Form33::showTotal);
+    connect(m_save, &QPushButton::clicked, this, [this] { save(); });
+    connect(m_saveExit, &QPushButton::clicked, this, [this] {
+        save();
+        accept();
+    });
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_productPick, &QPushButton::clicked, this, &Form33::pickProduct);
+    connect(m_materialPick, &QPushButton::clicked, this, &Form33::pickMaterial);
+    connect(m_add, &QPushButton::clicked, this, &Form33::addOperation);
+    connect(m_change, &QPushButton::clicked, this, &Form33::changeOperation);
+    connect(m_delete, &QPushButton::clicked, this, &Form33::deleteOperation);
+    connect(m_grid, &ui::Grid::rowDoubleClicked, this, [this] { changeOperation(); });
+}
+
+void Form33::prepareNew(bool forItem, int itemId, const QString &itemName)
+{
+    setTag(1);
+    fullPrice.close();
+    fullPrice.setParam(QStringLiteral("id_pt"), 0);
+    fullPrice.open();
+    dm().operation.close();
+    dm().operation.setParam(QStringLiteral("id_proc_tech"), 0);
+    dm().operation.open();
+    // Operations belong to a saved process.
+    enableOperations(false);
+    MaterialId = 0;
+    if (forItem) {
+        ProductId = itemId;
+        Edit2->setText(itemName);
+        savedMaterial = savedName = savedProduct = itemName;
+        setTag(11);
+    } else {
+        ProductId = 0;
+        Edit2->clear();
+        savedMaterial = savedName = savedProduct = QString();
+    }
+    ProcessId = 0;
+    setHeader();
+    Edit1->clear();
+    Edit3->clear();
+    Edit4->clear();
+}
+
+void Form33::prepareChange(const Dataset &process)
+{
+    ProcessId = process.field(QStringLiteral("id")).asInteger();
+    ProductId = process.field(QStringLiteral("id_inventory_items")).asInteger();
+    MaterialId = process.field(QStringLiteral("id_gds")).asInteger();
+    fullPrice.close();
+    fullPrice.setParam(QStringLiteral("id_pt"), ProcessId);
+    fullPrice.open();
+    setTag(0);
+    setHeader();
+    dm().operation.close();
+    dm().operation.setParam(QStringLiteral("id_proc_tech"), ProcessId);
+    dm().operation.open();
+    savedProduct = process.field(QStringLiteral("s_ii")).asString().trimmed();
+    savedName = process.field(QStringLiteral("s_caption")).asString().trimmed();
+    savedMaterial = process.field(QStringLiteral("s_gds")).asString().trimmed();
+    Edit2->setText(savedProduct);
+    Edit3->setText(savedName);
+    Edit4->setText(savedMaterial);
+    Edit1->clear();
+    // A saved process takes operations, whatever an abandoned new one left behind.
+    enableOperations(true);
+}
+
+void Form33::closeLists()
+{
+    dm().operation.close();
+    fullPrice.close();
+}
+
+bool Form33::save()
+{
+    Dataset &processes = dm().proc_tech;
+    const int row = processes.recNo();
+    const QString product = Edit2->text();
+    const QString name = Edit3->text();
+    const QString material = Edit4->text();
+    if (product.isEmpty() && name.isEmpty() && material.isEmpty())
+        return false;
+    const bool changed =
+        product != savedProduct || name != savedName || material != savedMaterial || ProcessId == 0;
+    if (!changed)
+        return false;
+    if (product.trimmed().isEmpty() || name.trimmed().isEmpty() || material.trimmed().isEmpty()) {
+        ui::MessageBox::error(QStringLiteral("Все поля должны быть заполнены."));
+        return false;
+    }
+    if (!ui::MessageBox::question(QStringLiteral("Сохранить изменения?"), QStringLiteral("Сохраннение")))
+        return false;
+
+    const bool isNew = tag() == 1 || tag() == 11;
+    int newId = 0;
+    const bool written = ui::runGuarded([&] {
+        Transaction transaction(dm().ADO_DB);
+        Command &command = dm().cmd_all;
+        command.setText(isNew ? kInsertProcess : kUpdateProcess);
+        command.setParam(QStringLiteral("s_caption"), name.trimmed());
+        command.setParam(QStringLiteral("id_inventory_items"), ProductId);
+        command.setParam(QStringLiteral("id_gds"), MaterialId);
+        if (isNew)
+            newId = command.scalar().toInt();
+        else {
+            command.setParam(QStringLiteral("id"), ProcessId);
+            command.exec();
+        }
+        transaction.commit();
+    });
+    // Texts count as saved only once they are stored: a failed save can be tried again.
+    if (!written)
+        return false;
+    savedProduct = product;
+    savedName = name;
+    savedMaterial = material;
+    if (isNew) {
+        ProcessId = newId;
+        setHeader();
+        dm().operation.setParam(QStringLiteral("id_proc_tech"), ProcessId);
+        // The total follows the process it belongs to from now on.
+        fullPrice.setParam(QStringLiteral("id_pt"), ProcessId);
+        setTag(0);
+    }
+    ui::runGuarded([&] {
+        if (processes.isOpen())
+            processes.refresh();
+    });
+    enableOperations(true);
+    if (processes.isOpen() && !processes.isEmpty() && row > 0)
+        processes.setRecNo(row);
+    return true;
+}
+
+void Form33::itemPicked(int mode, const ItemPick &pick)
+{
+    if (mode == 3) {
+        Edit4->setText(pick.marka);
+        MaterialId = pick.id;
+    } else if (mode == 33) {
+        Edit2->setText(pick.marka);
+        Edit3->setText(pick.marka);
+        ProductId = pick.id;
+    }
+}
+
+void Form33::pickProduct()
+{
+    Form3 &list = *forms().form3;
+    Dataset &items = dm().inventory_items;
+    list.addButton()->hide();
+    list.deleteButton()->hide();
+    list.changeButton()->setText(QStringLiteral("Выбрать"));
+    const QString statement = items.sql();
+    items.setSql(kGoodsPick + kProducts);
+    if (ui::runGuarded([&] { items.open(); })) {
+        list.setTag(33);
+        list.setPickReceiver(this);
+        list.execModal();
+        list.setPickReceiver(nullptr);
+    }
+    list.addButton()->show();
+    list.deleteButton()->show();
+    list.changeButton()->setText(QStringLiteral("Изменить"));
+    items.close();
+    items.setSql(statement);
+}
+
+void Form33::pickMaterial()
+{
+    if (tag() == 11) {
+        // A process started from an item's own list takes neither blanks nor paints.
+        Form303 &list = *forms().form303;
+        list.changeButton()->setText(QStringLiteral("Выбрать"));
+        list.items.close();
+        list.items.setSql(kGoodsPick + kItemMaterials);
+        if (!ui::runGuarded([&] { list.items.open(); }))
+            return;
+        list.setTag(3);
+        list.setPickReceiver(this);
+        list.execModal();
+        list.setPickReceiver(nullptr);
+        return;
+    }
+    Form3 &list = *forms().form3;
+    Dataset &items = dm().inventory_items;
+    list.addButton()->hide();
+    list.deleteButton()->hide();
+    list.changeButton()->setText(QStringLiteral("Выбрать"));
+    const QString statement = items.sql();
+    items.setSql(kGoodsPick + kMaterials);
+    if (ui::runGuarded([&] { items.open(); })) {
+        list.setTag(3);
+        list.setPickReceiver(this);
+        list.execModal();
+        list.setPickReceiver(nullptr);
+    }
+    list.addButton()->show();
+    list.deleteButton()->show();
+    list.changeButton()->setText(QStringLiteral("Изменить"));
+    items.close();
+    items.setSql(statement);
+}
+
+void Form33::addOperation()
+{
+    Form10 &editor = *forms().form10;
+    editor.setTag(1);
+    if (ProductId == 0 || MaterialId == 0) {
+        ui::MessageBox::error(QStringLiteral("Необходимо выбрать издение и материал."));
+        return;
+    }
+    if (!ui::runGuarded([&] { editor.prepareNew(ProcessId); }))
+        return;
+    editor.execModal();
+    editor.nextOrder.close();
+    editor.states.close();
+    refreshTotal();
+}
+
+void Form33::changeOperation()
+{
+    Dataset &operations = dm().operation;
+    if (!operations.isOpen() || operations.isEmpty())
+        return;
+    const int row = operations.recNo();
+    Form10 &editor = *forms().form10;
+    if (!ui::runGuarded([&] { editor.prepareChange(operations); }))
+        return;
+    editor.execModal();
+    editor.states.close();
+    if (!operations.isEmpty())
+        operations.setRecNo(row);
+    refreshTotal();
+}
+
+void Form33::deleteOperation()
+{
+    Dataset &operations = dm().operation;
+    if (!operations.isOpen() || operations.isEmpty())
+        return;
+    const int row = operations.recNo();
+    if (!ui::MessageBox::question(kDeleteQuestion, QStringLiteral("Удаление")))
+        return;
+    const bool deleted = ui::runGuarded([&] {
+        Transaction transaction(dm().ADO_DB);
+        Command &command = dm().cmd_all;
+        command.setText(kDeleteOperation);
+        command.setParam(QStringLiteral("id"), operations.field(QStringLiteral("id")).asInteger());
+        command.exec();
+        transaction.commit();
+    });
+    if (!deleted)
+        return;
+    ui::runGuarded([&] {
+        operations.refresh();
+        if (!operations.isEmpty())
+            operations.setRecNo(row);
+    });
+    refreshTotal();
+}
+
+void Form33::setHeader()
+{
+    m_header->setTitle(ProcessId == 0 ? kHeader : kHeader + QString::number(ProcessId));
+}
+
+void Form33::showTotal()
+{
+    if (!fullPrice.isOpen()) {
+        full_price->clear();
+        return;
+    }
+    const Dataset::Field total = fullPrice.field(QStringLiteral("full_price"));
+    full_price->setText(total.isNull() ? QStringLiteral("0") : total.asString());
+}
+
+void Form33::refreshTotal()
+{
+    ui::runGuarded([this] { fullPrice.refresh(); });
+}
+
+void Form33::enableOperations(bool on)
+{
+    m_add->setEnabled(on);
+    m_change->setEnabled(on);
+    m_delete->setEnabled(on);
+    m_saveExit->setEnabled(on);
+}
