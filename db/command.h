@@ -19,7 +19,11 @@ public:
     // A new text drops the parameters set for the old one.
     void setText(const QString &sql) { m_text = sql; m_params.clear(); }
     QString text() const { return m_text; }
-    void setParam(const QString &name, const QVariant &value) { m_params.insert(name, value); }
+    // The name as written in the text, with or without its colon.
+    void setParam(const QString &name, const QVariant &value)
+    {
+        m_params.insert(name.startsWith(QLatin1Char(':')) ? name.mid(1) : name, value);
+    }
     void clearParams() { m_params.clear(); }
 
     // Runs the statement; returns the number of rows it changed (-1 when unknown).

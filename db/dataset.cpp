@@ -171,12 +171,12 @@ void Dataset::setSql(const QString &sql)
 
 void Dataset::setParam(const QString &name, const QVariant &value)
 {
-    m_params.insert(name, value);
+    m_params.insert(name.startsWith(QLatin1Char(':')) ? name.mid(1) : name, value);
 }
 
 QVariant Dataset::param(const QString &name) const
 {
-    return m_params.value(name);
+    return m_params.value(name.startsWith(QLatin1Char(':')) ? name.mid(1) : name);
 }
 
 void Dataset::resetData()

@@ -205,7 +205,7 @@ private Q_SLOTS:
         // Casts with "::", a colon inside a quoted text, and a parameter used twice.
         ds.setSql("select :name::text as a, '12:30' as t, (:n::integer * 2)::numeric as twice, :name as again");
         ds.setParam("name", "'); drop table t_people; --");
-        ds.setParam("n", 21);
+        ds.setParam(":n", 21); // the colon is optional
         ds.open();
         QCOMPARE(ds.field("a").asString(), QStringLiteral("'); drop table t_people; --"));
         QCOMPARE(ds.field("again").asString(), QStringLiteral("'); drop table t_people; --"));
