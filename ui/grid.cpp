@@ -504,13 +504,15 @@ void Grid::setRowsResizable(bool on)
     // the view from storing a size per row.
     verticalHeader()->setVisible(on);
     verticalHeader()->setSectionResizeMode(on ? QHeaderView::Interactive : QHeaderView::Fixed);
-    if (on) {
-        connect(verticalHeader(), &QHeaderView::sectionResized, this,
-                [this](int, int, int newSize) {
-                    if (verticalHeader()->defaultSectionSize() != newSize)
-                        setFixedRowHeight(newSize);
-                },
-                Qt::UniqueConnection);
+    if (on && !m_rowResize) {
+        // One row resized by the user sets the height of them all.
+        m_rowResize = connect(verticalHeader(), &QHeaderView::sectionResized, this, [this](int, int, int newSize) {
+            if (verticalHeader()->defaultSectionSize() != newSize)
+                setFixedRowHeight(newSize);
+        });
+    } else if (!on && m_rowResize) {
+        disconnect(m_rowResize);
+        m_rowResize = {};
     }
 }
 

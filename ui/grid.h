@@ -114,6 +114,7 @@ private:
     QRect ellipsisRect(const QRect &cell) const;
 
     QPointer<Dataset> m_dataset;
+    QMetaObject::Connection m_rowResize;
     GridModel *m_model;
     std::vector<GridColumn> m_columns;
     RowColor m_rowColor;
