@@ -11,7 +11,9 @@
 #include "form303_material_list.h"
 #include "form3_goods_list.h"
 #include "form7_goods_editor.h"
+#include "form2_person.h"
 #include "form45_daily_journal.h"
+#include "form5_personnel.h"
 #include "forms.h"
 #include "messagebox.h"
 #include "menus.h"
@@ -47,8 +49,10 @@ void createForms(const QStringList &arguments, const QString &buildDate, const Q
     f.form23 = new Form23;
     f.form23->setArguments(arguments);
     // The dialogs, in the program's order.
+    f.form2 = new Form2;
     f.form3 = new Form3;
     f.form4 = new Form4;
+    f.form5 = new Form5;
     f.form7 = new Form7;
     f.form8 = new Form8;
     f.form9 = new Form9;
@@ -70,8 +74,10 @@ void stopProgram()
     delete f.form9;
     delete f.form8;
     delete f.form7;
+    delete f.form5;
     delete f.form4;
     delete f.form3;
+    delete f.form2;
     delete f.form23;
     delete f.form1;
     delete f.dataModule;

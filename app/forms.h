@@ -7,6 +7,8 @@ class Form8;
 class Form9;
 class Form10;
 class Form33;
+class Form2;
+class Form5;
 class Form23;
 class Form3;
 class Form7;
@@ -29,6 +31,8 @@ struct Forms
     Form3 *form3 = nullptr;
     Form7 *form7 = nullptr;
     Form303 *form303 = nullptr;
+    Form2 *form2 = nullptr;
+    Form5 *form5 = nullptr;
     Form45 *form45 = nullptr;
 };
 

@@ -7,6 +7,22 @@
 #include "form8_operation_types.h"
 #include "form3_goods_list.h"
 
+#include "form5_personnel.h"
+#include "messagebox.h"
+
+namespace {
+
+// Opens a shared list, shows the dialog over it and closes the list afterwards.
+void showOverList(Dataset &list, ui::Dialog &dialog)
+{
+    if (!ui::runGuarded([&] { list.open(); }))
+        return;
+    dialog.execModal();
+    list.close();
+}
+
+} // namespace
+
 // Each entry: what the opener prepares, the dialog shown modally, what it closes afterwards.
 void wireMainMenu(Form1 &main)
 {
@@ -14,6 +30,13 @@ void wireMainMenu(Form1 &main)
     DataModule6 &dm = *f.dataModule;
     Q_UNUSED(dm);
     Q_UNUSED(main);
+
+    // Reference data: departments, personnel, positions, roles.
+    main.setMenuHandler(QStringLiteral("Справочники/Персонал"), [&f, &dm] {
+        f.form5->setTag(0);
+        f.form5->restoreEditor(); // after a pick: "Изменить" again, "Добавить" and "Удалить" shown
+        showOverList(dm.workers, *f.form5);
+    });
 
     // Reference data: contractors, nomenclature kinds, goods and materials.
     main.setMenuHandler(QStringLiteral("Справочники/ТМЦ"), [&f, &dm] {
