@@ -12,6 +12,8 @@
 #include "form3_goods_list.h"
 #include "form7_goods_editor.h"
 #include "form2_person.h"
+#include "form30_departments.h"
+#include "form31_department_edit.h"
 #include "form45_daily_journal.h"
 #include "form5_personnel.h"
 #include "forms.h"
@@ -57,6 +59,8 @@ void createForms(const QStringList &arguments, const QString &buildDate, const Q
     f.form8 = new Form8;
     f.form9 = new Form9;
     f.form10 = new Form10;
+    f.form30 = new Form30;
+    f.form31 = new Form31;
     f.form33 = new Form33;
     f.form45 = new Form45;
     f.form303 = new Form303;
@@ -70,6 +74,8 @@ void stopProgram()
     delete f.form303;
     delete f.form45;
     delete f.form33;
+    delete f.form31;
+    delete f.form30;
     delete f.form10;
     delete f.form9;
     delete f.form8;

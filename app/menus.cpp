@@ -7,6 +7,7 @@
 #include "form8_operation_types.h"
 #include "form3_goods_list.h"
 
+#include "form30_departments.h"
 #include "form5_personnel.h"
 #include "messagebox.h"
 
@@ -32,6 +33,7 @@ void wireMainMenu(Form1 &main)
     Q_UNUSED(main);
 
     // Reference data: departments, personnel, positions, roles.
+    main.setMenuHandler(QStringLiteral("Справочники/Подразделения"), [&f, &dm] { showOverList(dm.department, *f.form30); });
     main.setMenuHandler(QStringLiteral("Справочники/Персонал"), [&f, &dm] {
         f.form5->setTag(0);
         f.form5->restoreEditor(); // after a pick: "Изменить" again, "Добавить" and "Удалить" shown

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "listdialog.h"
+
+// "Подразделения (30)": the list of departments over the shared `department`, opened from the
+// main menu; rows are created and changed through Form31.
+class Form30 : public ui::ListDialog
+{
+    Q_OBJECT
+
+public:
+    explicit Form30(QWidget *parent = nullptr);
+
+protected:
+    void addRow() override;
+    void changeRow() override;
+    void deleteRow() override;
+};
