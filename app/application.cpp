@@ -11,6 +11,8 @@
 #include "form303_material_list.h"
 #include "form3_goods_list.h"
 #include "form7_goods_editor.h"
+#include "form26_staff_positions.h"
+#include "form27_staff_position_edit.h"
 #include "form2_person.h"
 #include "form30_departments.h"
 #include "form31_department_edit.h"
@@ -59,6 +61,8 @@ void createForms(const QStringList &arguments, const QString &buildDate, const Q
     f.form8 = new Form8;
     f.form9 = new Form9;
     f.form10 = new Form10;
+    f.form26 = new Form26;
+    f.form27 = new Form27;
     f.form30 = new Form30;
     f.form31 = new Form31;
     f.form33 = new Form33;
@@ -76,6 +80,8 @@ void stopProgram()
     delete f.form33;
     delete f.form31;
     delete f.form30;
+    delete f.form27;
+    delete f.form26;
     delete f.form10;
     delete f.form9;
     delete f.form8;

@@ -13,6 +13,8 @@ class Form23;
 class Form3;
 class Form7;
 class Form303;
+class Form26;
+class Form27;
 class Form30;
 class Form31;
 class Form45;
@@ -35,6 +37,8 @@ struct Forms
     Form303 *form303 = nullptr;
     Form2 *form2 = nullptr;
     Form5 *form5 = nullptr;
+    Form26 *form26 = nullptr;
+    Form27 *form27 = nullptr;
     Form30 *form30 = nullptr;
     Form31 *form31 = nullptr;
     Form45 *form45 = nullptr;

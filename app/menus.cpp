@@ -7,6 +7,7 @@
 #include "form8_operation_types.h"
 #include "form3_goods_list.h"
 
+#include "form26_staff_positions.h"
 #include "form30_departments.h"
 #include "form5_personnel.h"
 #include "messagebox.h"
@@ -39,6 +40,7 @@ void wireMainMenu(Form1 &main)
         f.form5->restoreEditor(); // after a pick: "Изменить" again, "Добавить" and "Удалить" shown
         showOverList(dm.workers, *f.form5);
     });
+    main.setMenuHandler(QStringLiteral("Справочники/Должности"), [&f, &dm] { showOverList(dm.staffpos, *f.form26); });
 
     // Reference data: contractors, nomenclature kinds, goods and materials.
     main.setMenuHandler(QStringLiteral("Справочники/ТМЦ"), [&f, &dm] {
