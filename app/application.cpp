@@ -16,7 +16,10 @@
 #include "form2_person.h"
 #include "form30_departments.h"
 #include "form31_department_edit.h"
+#include "form32_roles.h"
+#include "form35_roles_admin.h"
 #include "form45_daily_journal.h"
+#include "form58_role_edit.h"
 #include "form5_personnel.h"
 #include "forms.h"
 #include "messagebox.h"
@@ -65,9 +68,12 @@ void createForms(const QStringList &arguments, const QString &buildDate, const Q
     f.form27 = new Form27;
     f.form30 = new Form30;
     f.form31 = new Form31;
+    f.form32 = new Form32;
     f.form33 = new Form33;
+    f.form35 = new Form35;
     f.form45 = new Form45;
     f.form303 = new Form303;
+    f.form58 = new Form58;
     wireMainMenu(*f.form1);
 }
 
@@ -75,9 +81,12 @@ void stopProgram()
 {
     Forms &f = forms();
     // The dialogs, in reverse order of creation.
+    delete f.form58;
     delete f.form303;
     delete f.form45;
+    delete f.form35;
     delete f.form33;
+    delete f.form32;
     delete f.form31;
     delete f.form30;
     delete f.form27;

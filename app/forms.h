@@ -17,7 +17,10 @@ class Form26;
 class Form27;
 class Form30;
 class Form31;
+class Form32;
+class Form35;
 class Form45;
+class Form58;
 
 // The program's long-lived dialogs, created once at start-up in a fixed order and reached by
 // every screen that opens or prepares another one. A pointer stays null until its screen is
@@ -41,7 +44,10 @@ struct Forms
     Form27 *form27 = nullptr;
     Form30 *form30 = nullptr;
     Form31 *form31 = nullptr;
+    Form32 *form32 = nullptr;
+    Form35 *form35 = nullptr;
     Form45 *form45 = nullptr;
+    Form58 *form58 = nullptr;
 };
 
 Forms &forms();

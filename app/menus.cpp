@@ -9,6 +9,8 @@
 
 #include "form26_staff_positions.h"
 #include "form30_departments.h"
+#include "form32_roles.h"
+#include "form35_roles_admin.h"
 #include "form5_personnel.h"
 #include "messagebox.h"
 
@@ -41,6 +43,12 @@ void wireMainMenu(Form1 &main)
         showOverList(dm.workers, *f.form5);
     });
     main.setMenuHandler(QStringLiteral("Справочники/Должности"), [&f, &dm] { showOverList(dm.staffpos, *f.form26); });
+    main.setMenuHandler(QStringLiteral("Справочники/Роли"), [&f, &dm] { showOverList(dm.role, *f.form32); });
+    main.setMenuHandler(QStringLiteral("Справочники/Администрарование"), [&f, &dm] {
+        f.form35->setTag(0);
+        f.form35->restoreEditor();
+        showOverList(dm.role, *f.form35);
+    });
 
     // Reference data: contractors, nomenclature kinds, goods and materials.
     main.setMenuHandler(QStringLiteral("Справочники/ТМЦ"), [&f, &dm] {

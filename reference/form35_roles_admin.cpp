@@ -1,0 +1,74 @@
+#include "form35_roles_admin.h"
+
+#include "datamodule6.h"
+#include "form58_role_edit.h"
+#include "forms.h"
+#include "grid.h"
+#include "messagebox.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+Dataset &roles()
+{
+    return DataModule6::instance()->role;
+}
+
+} // namespace
+
+Form35::Form35(QWidget *parent)
+    : ui::ListDialog(parent)
+{
+    setObjectName(QStringLiteral("Form35"));
+    setWindowTitle(QStringLiteral("Роли"));
+    setDataset(&roles());
+    ui::Grid *g = grid();
+    g->addColumn(QStringLiteral("s_caption"), QStringLiteral("Наименование"), 220);
+    g->addColumn(QStringLiteral("s_name"), QStringLiteral("Системное имя"), 150);
+    g->addColumn(QStringLiteral("d_begin"), QStringLiteral("Дата начала"), 90).dates(QStringLiteral("dd.MM.yyyy"));
+    g->addColumn(QStringLiteral("d_end"), QStringLiteral("Дата оконч."), 90).dates(QStringLiteral("dd.MM.yyyy"));
+    g->addColumn(QStringLiteral("yesno"), QStringLiteral("Активна"), 60).centred();
+    g->columnsChanged();
+    // Deleting roles is not offered; the text box beside the buttons filters nothing.
+    disconnect(deleteButton(), &QPushButton::clicked, this, nullptr);
+}
+
+void Form35::addRow()
+{
+    Form58 &editor = *forms().form58;
+    editor.Edit1->clear();
+    editor.Edit2->clear();
+    editor.CheckBox1->setChecked(true);
+    editor.setTag(1);
+    editor.execModal();
+    ui::runGuarded([] { roles().refresh(); });
+}
+
+void Form35::changeRow()
+{
+    if (!roles().isOpen() || roles().isEmpty())
+        return;
+    rememberRow();
+    Form58 &editor = *forms().form58;
+    editor.setTag(0);
+    const Dataset &row = roles();
+    editor.Edit2->setText(row.field(QStringLiteral("s_caption")).asString().trimmed());
+    editor.Edit1->setText(row.field(QStringLiteral("s_name")).asString().trimmed());
+    editor.CheckBox1->setChecked(row.field(QStringLiteral("b_active")).asBoolean());
+    editor.execModal();
+    ui::runGuarded([this] { refreshAndReturn(); });
+}
+
+void Form35::activated()
+{
+    ui::runGuarded([] { roles().open(); });
+    ui::ListDialog::activated();
+}
+
+void Form35::closed()
+{
+    roles().close();
+}

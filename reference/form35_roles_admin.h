@@ -1,0 +1,19 @@
+#pragma once
+
+#include "listdialog.h"
+
+// "Роли" (menu "Администрарование"): the roles with their dates and activity, over the shared
+// `role`; rows are created and changed through Form58. Roles are never deleted.
+class Form35 : public ui::ListDialog
+{
+    Q_OBJECT
+
+public:
+    explicit Form35(QWidget *parent = nullptr);
+
+protected:
+    void addRow() override;
+    void changeRow() override;
+    void activated() override;
+    void closed() override;
+};
