@@ -106,7 +106,10 @@ SchemaUpdater::Result SchemaUpdater::upgrade(const QList<SchemaFile> &files)
 
     runScript(m_connection,
               QStringLiteral("DO $$ BEGIN EXECUTE format('ALTER DATABASE %I SET datestyle = %L', "
-                             "current_database(), 'ISO, DMY'); END $$"),
+                             "current_database(), 'ISO, DMY'); "
+                             // The client's statements are short and many: compiling them costs
+                             // more than it saves (over half a second on the goods list).
+                             "EXECUTE format('ALTER DATABASE %I SET jit = off', current_database()); END $$"),
               QStringLiteral("ALTER DATABASE"));
     tx.commit();
     return result;

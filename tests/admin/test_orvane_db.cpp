@@ -83,9 +83,9 @@ QString schemaFingerprint(TestDatabase &db)
         ) f)").toString();
 }
 
-QString dateStyleSetting(TestDatabase &db)
+QString databaseSettings(TestDatabase &db)
 {
-    return db.scalar(QStringLiteral("select array_to_string(setconfig, ',') from pg_db_role_setting s"
+    return db.scalar(QStringLiteral("select array_to_string(array(select unnest(setconfig) order by 1), ',') from pg_db_role_setting s"
                                     " join pg_database d on d.oid = s.setdatabase"
                                     " where d.datname = '%1' and s.setrole = 0").arg(db.name())).toString();
 }
@@ -130,18 +130,18 @@ private Q_SLOTS:
     {
         TestDatabase reference;
         TestDatabase db(TestDatabase::Empty);
-        db.exec(QStringLiteral("ALTER DATABASE %1 RESET datestyle").arg(db.name()));
+        db.exec(QStringLiteral("ALTER DATABASE %1 RESET ALL").arg(db.name()));
 
         const ToolRun init = runTool(db, {QStringLiteral("init")});
         QVERIFY2(init.exitCode == 0, qPrintable(describe(init)));
         const int files = QDir(QStringLiteral(ORVANE_SCHEMA_SOURCE_DIR)).entryList({QStringLiteral("*.sql")}, QDir::Files).size();
         QCOMPARE(db.scalar("select count(*) from schema_version where checksum is not null").toInt(), files);
-        QCOMPARE(dateStyleSetting(db), QStringLiteral("DateStyle=ISO, DMY"));
+        QCOMPARE(databaseSettings(db), QStringLiteral("DateStyle=ISO, DMY,jit=off"));
         const QString built = schemaFingerprint(db);
         QCOMPARE(built, schemaFingerprint(reference));
 
         const QString versions = db.scalar("select string_agg(name || applied_at, ',' order by name) from schema_version").toString();
-        db.exec(QStringLiteral("ALTER DATABASE %1 RESET datestyle").arg(db.name()));
+        db.exec(QStringLiteral("ALTER DATABASE %1 RESET ALL").arg(db.name()));
         for (int i = 0; i < 2; ++i) {
             const ToolRun upgrade = runTool(db, {QStringLiteral("upgrade")});
             QVERIFY2(upgrade.exitCode == 0, qPrintable(describe(upgrade)));
@@ -150,8 +150,8 @@ private Q_SLOTS:
         }
         QCOMPARE(schemaFingerprint(db), built);
         QCOMPARE(db.scalar("select string_agg(name || applied_at, ',' order by name) from schema_version").toString(), versions);
-        // a copy of a database loses the setting; upgrade puts it back
-        QCOMPARE(dateStyleSetting(db), QStringLiteral("DateStyle=ISO, DMY"));
+        // a copy of a database loses the settings; upgrade puts them back
+        QCOMPARE(databaseSettings(db), QStringLiteral("DateStyle=ISO, DMY,jit=off"));
 
         const ToolRun again = runTool(db, {QStringLiteral("init")});
         QCOMPARE(again.exitCode, 1);

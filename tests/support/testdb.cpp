@@ -58,6 +58,7 @@ TestDatabase::TestDatabase(Kind kind)
             adminExec(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'").arg(m_name));
         // Settings made with ALTER DATABASE do not travel with a template copy.
         adminExec(QStringLiteral("ALTER DATABASE %1 SET datestyle = 'ISO, DMY'").arg(m_name));
+        adminExec(QStringLiteral("ALTER DATABASE %1 SET jit = off").arg(m_name));
     } catch (const DbError &e) {
         qFatal("Cannot create test database %s: %s", qPrintable(m_name), qPrintable(e.message()));
     }
