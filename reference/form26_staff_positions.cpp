@@ -62,7 +62,6 @@ void Form26::changeRow()
     editor.execModal();
     if (!positions().isEmpty())
         positions().setRecNo(rememberedRow());
-    editor.department.close();
 }
 
 void Form26::deleteRow()

@@ -27,10 +27,10 @@ Form30::Form30(QWidget *parent)
     setWindowTitle(QStringLiteral("Подразделения (30)"));
     setDataset(&departments());
     ui::Grid *g = grid();
-    g->addColumn(QStringLiteral("s_caption"), QStringLiteral("Наименование"), 200);
-    g->addColumn(QStringLiteral("s_description"), QStringLiteral("Примечание"), 180);
-    g->addColumn(QStringLiteral("s_parent"), QStringLiteral("Род.  подразделение"), 160);
-    g->addColumn(QStringLiteral("s_type"), QStringLiteral("Тип склада"), 120);
+    g->addColumn(QStringLiteral("s_caption"), QStringLiteral("Наименование"), 180);
+    g->addColumn(QStringLiteral("s_description"), QStringLiteral("Примечание"), 160);
+    g->addColumn(QStringLiteral("s_parent"), QStringLiteral("Род.  подразделение"), 140);
+    g->addColumn(QStringLiteral("s_type"), QStringLiteral("Тип склада"), 110);
     filterBox()->setKeyMode(ui::FilterBox::Keys::AllKeys);
     setFilterRule([](const QString &t) { return QStringLiteral("s_caption like '") + t + QStringLiteral("%'"); });
 }

@@ -28,9 +28,9 @@ Form5::Form5(QWidget *parent)
     setWindowTitle(QStringLiteral("Список сотрудников (5)"));
     setDataset(&workers());
     ui::Grid *g = grid();
-    g->addColumn(QStringLiteral("s_caption"), QStringLiteral("ФИО"), 220);
-    g->addColumn(QStringLiteral("s_staffpos"), QStringLiteral("Должность"), 150);
-    g->addColumn(QStringLiteral("s_department"), QStringLiteral("Подразделение"), 150);
+    g->addColumn(QStringLiteral("s_caption"), QStringLiteral("ФИО"), 200);
+    g->addColumn(QStringLiteral("s_staffpos"), QStringLiteral("Должность"), 140);
+    g->addColumn(QStringLiteral("s_department"), QStringLiteral("Подразделение"), 140);
     g->addColumn(QStringLiteral("s_role"), QStringLiteral("Роль"), 100);
     g->setBoldTitles(true);
     g->setTitleAlignment(Qt::AlignCenter);

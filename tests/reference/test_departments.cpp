@@ -36,6 +36,15 @@ insert into hrms_staffpos.staffpos (id, s_caption, id_department) values (201, '
 select setval('cmn_department.department_id_seq', 500);
 )SQL";
 
+
+// Saves a picture of a dialog when ORVANE_SCREENSHOT_DIR names a folder.
+void savePicture(QWidget &w, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("ORVANE_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        w.grab().save(dir + "/" + name + ".png");
+}
+
 Dataset &departments() { return forms().dataModule->department; }
 
 void fromMenu(DialogScript &script, std::function<void(Form30 &)> inside)
@@ -78,6 +87,7 @@ private Q_SLOTS:
         QStringList titles, rows;
         fromMenu(script, [&](Form30 &d) {
             QCOMPARE(d.windowTitle(), QStringLiteral("Подразделения (30)"));
+            savePicture(d, "form30");
             for (const auto &c : d.grid()->columns())
                 titles << c.field + "=" + c.title;
             for (int r = 0; r < departments().recordCount(); ++r)
@@ -108,6 +118,7 @@ private Q_SLOTS:
                 kinds << kindShown(e);
                 e.CheckBox1->click();
                 kinds << kindShown(e);
+                savePicture(e, "form31");
                 e.type_combo->setCurrentIndex(1);
                 e.p_department->setKeyValue(-1);
                 e.Edit1->setText("  Склад \"Д'Артаньяна\" \\ №2 ");

@@ -41,6 +41,15 @@ insert into cmn_contractor.person (id, s_caption, s_second_name, s_first_name, s
 select setval('cmn_contractor.person_id_seq', 500);
 )SQL";
 
+
+// Saves a picture of a dialog when ORVANE_SCREENSHOT_DIR names a folder.
+void savePicture(QWidget &w, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("ORVANE_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        w.grab().save(dir + "/" + name + ".png");
+}
+
 Form5 &form5() { return *forms().form5; }
 Form2 &form2() { return *forms().form2; }
 Dataset &workers() { return forms().dataModule->workers; }
@@ -129,6 +138,7 @@ private Q_SLOTS:
         bool addShown = false, deleteShown = false;
         fromMenu(script, [&](Form5 &d) {
             shown = names(workers());
+            savePicture(d, "form5");
             for (const auto &c : d.grid()->columns())
                 titles << c.field + "=" + c.title;
             addShown = d.addButton()->isVisible();
@@ -159,6 +169,7 @@ private Q_SLOTS:
         fromMenu(script, [&](Form5 &d) {
             script.onNextOpen<Form2>([&](Form2 &e) {
                 caption = e.windowTitle();
+                savePicture(e, "form2");
                 tag = e.tag();
                 fill(e, "  О'Брайен ", "Д\\Артаньян", " Жан-Поль\" ", 202, 102, 302);
                 e.saveButton()->click();

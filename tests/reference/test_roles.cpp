@@ -31,6 +31,15 @@ insert into adm_role.roles (id, s_name, s_caption, d_begin, d_end, b_active) val
 select setval('adm_role.roles_id_seq', 500);
 )SQL";
 
+
+// Saves a picture of a dialog when ORVANE_SCREENSHOT_DIR names a folder.
+void savePicture(QWidget &w, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("ORVANE_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        w.grab().save(dir + "/" + name + ".png");
+}
+
 Dataset &roles() { return forms().dataModule->role; }
 
 void fromAdministration(DialogScript &script, std::function<void(Form35 &)> inside)
@@ -67,6 +76,7 @@ private Q_SLOTS:
         QStringList titles, filtered;
         script.onNextOpen<Form32>([&](Form32 &d) {
             QCOMPARE(d.windowTitle(), QStringLiteral("Роли"));
+            savePicture(d, "form32");
             for (const auto &c : d.grid()->columns())
                 titles << c.field + "=" + c.title;
             typeText(d.filterBox(), QStringLiteral("м"));
@@ -98,6 +108,7 @@ private Q_SLOTS:
         QStringList titles, rows;
         fromAdministration(script, [&](Form35 &d) {
             QCOMPARE(d.windowTitle(), QStringLiteral("Роли"));
+            savePicture(d, "form35");
             for (const auto &c : d.grid()->columns())
                 titles << c.field + "=" + c.title;
             const QAbstractItemModel *m = d.grid()->model();
@@ -130,6 +141,7 @@ private Q_SLOTS:
             script.onNextOpen<Form58>([&](Form58 &e) {
                 prepared << QString::number(e.tag()) << e.Edit1->text() + e.Edit2->text()
                          << (e.CheckBox1->isChecked() ? "ticked" : "-");
+                savePicture(e, "form58");
                 e.Edit2->setText(" Технолог \"О'Нил\" ");
                 e.Edit1->setText("tech\\nolog ");
                 e.saveButton()->click();

@@ -33,6 +33,15 @@ insert into cmn_contractor.person (id, s_caption, s_second_name, s_first_name, s
 select setval('hrms_staffpos.staffpos_id_seq', 500);
 )SQL";
 
+
+// Saves a picture of a dialog when ORVANE_SCREENSHOT_DIR names a folder.
+void savePicture(QWidget &w, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("ORVANE_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        w.grab().save(dir + "/" + name + ".png");
+}
+
 Dataset &positions() { return forms().dataModule->staffpos; }
 
 void fromMenu(DialogScript &script, std::function<void(Form26 &)> inside)
@@ -66,6 +75,7 @@ private Q_SLOTS:
         bool filterFocused = true;
         fromMenu(script, [&](Form26 &d) {
             QCOMPARE(d.windowTitle(), QStringLiteral("Должности"));
+            savePicture(d, "form26");
             for (const auto &c : d.grid()->columns())
                 titles << c.field + "=" + c.title;
             for (int r = 0; r < positions().recordCount(); ++r)
@@ -92,6 +102,7 @@ private Q_SLOTS:
             script.onNextOpen<Form27>([&](Form27 &e) {
                 QCOMPARE(e.tag(), 1);
                 QCOMPARE(e.windowTitle(), QStringLiteral("Ведение должностей"));
+                savePicture(e, "form27");
                 QVERIFY(e.Edit1->text().isEmpty());
                 e.Edit1->setText(" Оператор \"ЧПУ\" ");
                 e.Edit2->setText("станок д'Арси \\ 5 ");
