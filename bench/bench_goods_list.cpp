@@ -66,6 +66,8 @@ int main(int argc, char **argv)
                             QStringLiteral("postgres"), QString()))
                 throw DbError(admin.lastError());
             Command(&admin).exec(QStringLiteral("create database orvane_bench template orvane_template"));
+            // As orvane-db sets up a plant database.
+            Command(&admin).exec(QStringLiteral("alter database orvane_bench set jit = off"));
         }
         Forms &f = forms();
         f.dataModule = new DataModule6;

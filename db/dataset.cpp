@@ -488,6 +488,40 @@ const std::vector<QString> &Dataset::foldedTexts(int column) const
     return c.folded;
 }
 
+const std::vector<int> &Dataset::textRanks(int column) const
+{
+    const Column &c = m_columns[size_t(column)];
+    if (!c.ranksReady) {
+        const std::vector<QString> &texts = foldedTexts(column);
+        // Distinct texts first, then their order: lists repeat their texts a lot.
+        QHash<QString, int> distinct;
+        distinct.reserve(qsizetype(texts.size()));
+        std::vector<int> firstRow;
+        c.ranks.assign(texts.size(), 0);
+        for (size_t r = 0; r < texts.size(); ++r) {
+            auto it = distinct.constFind(texts[r]);
+            if (it == distinct.constEnd()) {
+                it = distinct.insert(texts[r], int(firstRow.size()));
+                firstRow.push_back(int(r));
+            }
+            c.ranks[r] = it.value();
+        }
+        std::vector<int> order(firstRow.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = int(i);
+        std::sort(order.begin(), order.end(), [&](int a, int b) {
+            return texts[size_t(firstRow[size_t(a)])] < texts[size_t(firstRow[size_t(b)])];
+        });
+        std::vector<int> rankOf(order.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            rankOf[size_t(order[i])] = int(i);
+        for (int &rank : c.ranks)
+            rank = rankOf[size_t(rank)];
+        c.ranksReady = true;
+    }
+    return c.ranks;
+}
+
 QString Dataset::displayText(const QVariant &value)
 {
     if (value.isNull())
@@ -580,7 +614,7 @@ void Dataset::rebuildOrder()
     struct Key
     {
         const Column *column;
-        const std::vector<QString> *texts;
+        const std::vector<int> *ranks;
         bool descending;
     };
     std::vector<Key> resolved;
@@ -590,7 +624,7 @@ void Dataset::rebuildOrder()
             throw DbError(QStringLiteral("Поле \"%1\" не найдено").arg(k.field), m_sql);
         const Column &c = m_columns[size_t(col)];
         const bool textual = c.kind == Kind::Text || c.kind == Kind::Other;
-        resolved.push_back({&c, textual ? &foldedTexts(col) : nullptr, k.descending});
+        resolved.push_back({&c, textual ? &textRanks(col) : nullptr, k.descending});
     }
     auto compare = [&](int a, int b) -> bool {
         for (const Key &k : resolved) {
@@ -599,8 +633,9 @@ void Dataset::rebuildOrder()
             int cmp = 0;
             if (na || nb) {
                 cmp = na == nb ? 0 : (na ? -1 : 1);
-            } else if (k.texts) {
-                cmp = (*k.texts)[size_t(a)].compare((*k.texts)[size_t(b)]);
+            } else if (k.ranks) {
+                const int x = (*k.ranks)[size_t(a)], y = (*k.ranks)[size_t(b)];
+                cmp = x < y ? -1 : (y < x ? 1 : 0);
             } else if (c.kind == Kind::Double) {
                 const double x = c.doubles[size_t(a)], y = c.doubles[size_t(b)];
                 cmp = x < y ? -1 : (y < x ? 1 : 0);

@@ -138,6 +138,10 @@ private:
         // Folded text of every value, for filtering and sorting, made on first use.
         mutable std::vector<QString> folded;
         mutable bool foldedReady = false;
+        // Order of each row's folded text among all of them (equal texts, equal ranks), so that
+        // sorting compares integers; made on first use.
+        mutable std::vector<int> ranks;
+        mutable bool ranksReady = false;
     };
 
     friend class Field;
@@ -147,6 +151,7 @@ private:
     QVariant cell(int physicalRow, int column) const;
     bool cellIsNull(int physicalRow, int column) const;
     const std::vector<QString> &foldedTexts(int column) const;
+    const std::vector<int> &textRanks(int column) const;
     void rebuildOrder();
     void rebuildVisible(int keepPhysicalRow);
     void bindFilter();
