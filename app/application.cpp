@@ -8,7 +8,11 @@
 #include "form4_processes.h"
 #include "form8_operation_types.h"
 #include "form9_operation_type_editor.h"
+#include "form14_contractor_edit.h"
+#include "form28_nomenclature.h"
+#include "form29_nomenclature_edit.h"
 #include "form303_material_list.h"
+#include "form34_contractors.h"
 #include "form3_goods_list.h"
 #include "form7_goods_editor.h"
 #include "form26_staff_positions.h"
@@ -64,12 +68,16 @@ void createForms(const QStringList &arguments, const QString &buildDate, const Q
     f.form8 = new Form8;
     f.form9 = new Form9;
     f.form10 = new Form10;
+    f.form14 = new Form14;
     f.form26 = new Form26;
     f.form27 = new Form27;
+    f.form28 = new Form28;
+    f.form29 = new Form29;
     f.form30 = new Form30;
     f.form31 = new Form31;
     f.form32 = new Form32;
     f.form33 = new Form33;
+    f.form34 = new Form34;
     f.form35 = new Form35;
     f.form45 = new Form45;
     f.form303 = new Form303;
@@ -85,12 +93,16 @@ void stopProgram()
     delete f.form303;
     delete f.form45;
     delete f.form35;
+    delete f.form34;
     delete f.form33;
     delete f.form32;
     delete f.form31;
     delete f.form30;
+    delete f.form29;
+    delete f.form28;
     delete f.form27;
     delete f.form26;
+    delete f.form14;
     delete f.form10;
     delete f.form9;
     delete f.form8;

@@ -5,7 +5,11 @@
 #include "forms.h"
 #include "form4_processes.h"
 #include "form8_operation_types.h"
+#include "form28_nomenclature.h"
+#include "form34_contractors.h"
 #include "form3_goods_list.h"
+
+#include <QCheckBox>
 
 #include "form26_staff_positions.h"
 #include "form30_departments.h"
@@ -51,6 +55,22 @@ void wireMainMenu(Form1 &main)
     });
 
     // Reference data: contractors, nomenclature kinds, goods and materials.
+    main.setMenuHandler(QStringLiteral("Справочники/Контрагенты"), [&f, &dm] {
+        f.form34->setTag(0);
+        if (!ui::runGuarded([&] { dm.jur_person.open(); }))
+            return;
+        f.form34->restoreEditor();
+        f.form34->CheckBox1->hide();
+        f.form34->execModal();
+        dm.jur_person.close();
+        f.form34->CheckBox1->show();
+    });
+    main.setMenuHandler(QStringLiteral("Справочники/Вид номенклатуры"), [&f, &dm] {
+        if (!ui::runGuarded([&] { dm.nomenclature.open(); }))
+            return;
+        f.form28->execModal();
+        dm.nomenclature.close();
+    });
     main.setMenuHandler(QStringLiteral("Справочники/ТМЦ"), [&f, &dm] {
         f.form3->setTag(0);
         f.form3->restoreEditor(); // the goods list opens its list itself

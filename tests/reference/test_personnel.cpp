@@ -51,7 +51,6 @@ void savePicture(QWidget &w, const QString &name)
 }
 
 Form5 &form5() { return *forms().form5; }
-Form2 &form2() { return *forms().form2; }
 Dataset &workers() { return forms().dataModule->workers; }
 
 QStringList names(const Dataset &ds)

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "dataset.h"
+#include "editdialog.h"
+
+class QLineEdit;
+
+namespace ui {
+class LookupBox;
+}
+
+// "Номенклатура", the editor of one nomenclature kind: its name and the warehouse it is kept in.
+class Form29 : public EditDialog
+{
+    Q_OBJECT
+
+public:
+    explicit Form29(QWidget *parent = nullptr);
+
+    // The kind a change (Tag 0) writes to.
+    int nomenclatureId = 0;
+
+    QLineEdit *Edit1 = nullptr;              // "Наименование"
+    ui::LookupBox *p_department = nullptr;  // "Склад"
+
+    // The chooser's list of departments.
+    Dataset departments;
+
+protected:
+    bool complete() const override;
+    void write() override;
+};

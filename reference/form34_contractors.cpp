@@ -1,0 +1,142 @@
+#include "form34_contractors.h"
+
+#include "datamodule6.h"
+#include "form14_contractor_edit.h"
+#include "formbuilder.h"
+#include "forms.h"
+#include "grid.h"
+#include "messagebox.h"
+#include "transaction.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+const char *kRequestsStatement =
+    "SELECT distinct  jp.* FROM cmn_contractor.jur_person jp, stk_purchase.purchase_doc pd where pd.id_jur_person = "
+    "jp.id  order by jp.id";
+const char *kAllStatement = "select jp.* from cmn_contractor.jur_person jp order by jp.s_caption";
+const char *kDeleteContractor = "delete from cmn_contractor.jur_person where id=:id";
+const char *kAssignToRequest = "UPDATE stk_purchase.purchase_doc SET id_jur_person=:id_jur_person where id=:id";
+
+DataModule6 &dm()
+{
+    return *DataModule6::instance();
+}
+
+} // namespace
+
+QString Form34::requestsStatement()
+{
+    return QString::fromUtf8(kRequestsStatement);
+}
+
+QString Form34::allStatement()
+{
+    return QString::fromUtf8(kAllStatement);
+}
+
+Form34::Form34(QWidget *parent) : ui::ListDialog(parent)
+{
+    setObjectName(QStringLiteral("Form34"));
+    setWindowTitle(QStringLiteral("Контрагенты (34)"));
+    setDataset(&dm().jur_person);
+    grid()->addColumn(QStringLiteral("s_full_caption"), QStringLiteral("Наименование"), 360);
+    grid()->addColumn(QStringLiteral("s_ogrn"), QStringLiteral("ОГРН"), 130);
+    grid()->addColumn(QStringLiteral("s_inn"), QStringLiteral("ИНН"), 110);
+    grid()->columnsChanged();
+
+    CheckBox1 = ui::named<QCheckBox>(QStringLiteral("CheckBox1"), QStringLiteral("Заявки"));
+    bottomBar()->insertWidget(bottomBar()->indexOf(exitButton()), CheckBox1);
+    connect(CheckBox1, &QCheckBox::toggled, this, &Form34::CheckBox1Click);
+
+    setFilterRule([](const QString &t) { return QStringLiteral("s_caption like '%") + t + QStringLiteral("%'"); });
+    setPickerModes({39, 43, 60, 61, 68});
+    resize(720, 460);
+}
+
+void Form34::CheckBox1Click(bool checked)
+{
+    Dataset &list = dm().jur_person;
+    ui::runGuarded([&] {
+        list.setSql(checked ? requestsStatement() : allStatement());
+        list.open();
+    });
+}
+
+void Form34::closed()
+{
+    // The list goes back to every contractor, left closed, and the box agrees with it.
+    dm().jur_person.setSql(allStatement());
+    const QSignalBlocker quiet(CheckBox1);
+    CheckBox1->setChecked(false);
+}
+
+void Form34::addRow()
+{
+    Form14 &editor = *forms().form14;
+    editor.clearBoxes();
+    editor.setTag(1);
+    editor.execModal();
+}
+
+void Form34::changeRow()
+{
+    Dataset &list = dm().jur_person;
+    if (tag() != 0 || list.isEmpty())
+        return;
+    rememberRow();
+    Form14 &editor = *forms().form14;
+    editor.setTag(0);
+    editor.Edit2->setText(list.field(QStringLiteral("s_caption")).asString().trimmed());
+    editor.Edit1->setText(list.field(QStringLiteral("s_full_caption")).asString().trimmed());
+    editor.Edit3->setText(list.field(QStringLiteral("s_inn")).asString().trimmed());
+    editor.Edit4->setText(list.field(QStringLiteral("s_ogrn")).asString().trimmed());
+    editor.contractorId = list.field(QStringLiteral("id")).asInteger();
+    editor.execModal();
+    if (!list.isEmpty() && rememberedRow() > 0)
+        list.setRecNo(rememberedRow());
+}
+
+void Form34::deleteRow()
+{
+    Command &cmd = dm().cmd_all;
+    cmd.setText(QString::fromUtf8(kDeleteContractor));
+    cmd.setParam(QStringLiteral("id"), dm().jur_person.field(QStringLiteral("id")).asInteger());
+    cmd.exec();
+}
+
+bool Form34::pick(int mode)
+{
+    Dataset &list = dm().jur_person;
+    if (list.isEmpty())
+        return true;
+    const int id = list.field(QStringLiteral("id")).asInteger();
+    if (mode == 60) {
+        if (!m_purchaseReceiver)
+            return true;
+        const bool assigned = ui::runGuarded([&] {
+            Transaction transaction(dm().ADO_DB);
+            Command &cmd = dm().cmd_all;
+            cmd.setText(QString::fromUtf8(kAssignToRequest));
+            cmd.setParam(QStringLiteral("id_jur_person"), id);
+            cmd.setParam(QStringLiteral("id"), m_purchaseReceiver->currentPurchaseRequestId());
+            cmd.exec();
+            transaction.commit();
+        });
+        if (!assigned)
+            return false;
+        m_purchaseReceiver->purchaseRequestsChanged();
+        return true;
+    }
+    if (m_receiver) {
+        if (id != m_receiver->contractorId(mode))
+            m_receiver->setContractorId(mode, id);
+        if (m_receiver->contractorId(mode) != 0)
+            m_receiver->showContractor(mode, list.field(QStringLiteral("s_full_caption")).asString().trimmed());
+    }
+    return true;
+}
