@@ -232,7 +232,7 @@ private Q_SLOTS:
         QCOMPARE(afterRefusal, QStringLiteral("Покрасочный участок"));
         QCOMPARE(fx.db().scalar("select string_agg(id::text, ',' order by id) from cmn_department.department").toString(),
                  QStringLiteral("0,101,102"));
-        QCOMPARE(countAfter, 3); // the placeholder, the shop and its section
+        QCOMPARE(countAfter, 2); // the shop and its section; the placeholder is not listed
     }
 
     void filterByNamePrefix()
