@@ -75,12 +75,7 @@ bool Form303::pick(int mode)
     if (items.isEmpty())
         return true;
     rememberRow();
-    ItemPick p;
-    p.id = items.field(QStringLiteral("id")).asInteger();
-    p.marka = items.field(QStringLiteral("marka")).asString().trimmed();
-    p.idMsm = items.field(QStringLiteral("id_msm")).asInteger();
-    p.sIdentification = items.field(QStringLiteral("s_identification")).asString().trimmed();
-    p.ral = items.field(QStringLiteral("ral")).asBoolean() ? 1 : 0;
+    const ItemPick p = ItemPick::fromCurrentRow(items);
     if (m_receiver)
         m_receiver->itemPicked(mode, p);
     items.setRecNo(rememberedRow());

@@ -252,15 +252,22 @@ void Form33::itemPicked(int mode, const ItemPick &pick)
 
 void Form33::pickProduct()
 {
+    pickFromGoodsList(33, kGoodsPick + kProducts);
+}
+
+// The goods list as a picker over a statement of the editor's own; its own statement, captions
+// and buttons come back afterwards.
+void Form33::pickFromGoodsList(int mode, const QString &statement)
+{
     Form3 &list = *forms().form3;
     Dataset &items = dm().inventory_items;
     list.addButton()->hide();
     list.deleteButton()->hide();
     list.changeButton()->setText(QStringLiteral("Выбрать"));
-    const QString statement = items.sql();
-    items.setSql(kGoodsPick + kProducts);
+    const QString own = items.sql();
+    items.setSql(statement);
     if (ui::runGuarded([&] { items.open(); })) {
-        list.setTag(33);
+        list.setTag(mode);
         list.setPickReceiver(this);
         list.execModal();
         list.setPickReceiver(nullptr);
@@ -269,7 +276,7 @@ void Form33::pickProduct()
     list.deleteButton()->show();
     list.changeButton()->setText(QStringLiteral("Изменить"));
     items.close();
-    items.setSql(statement);
+    items.setSql(own);
 }
 
 void Form33::pickMaterial()
@@ -288,24 +295,7 @@ void Form33::pickMaterial()
         list.setPickReceiver(nullptr);
         return;
     }
-    Form3 &list = *forms().form3;
-    Dataset &items = dm().inventory_items;
-    list.addButton()->hide();
-    list.deleteButton()->hide();
-    list.changeButton()->setText(QStringLiteral("Выбрать"));
-    const QString statement = items.sql();
-    items.setSql(kGoodsPick + kMaterials);
-    if (ui::runGuarded([&] { items.open(); })) {
-        list.setTag(3);
-        list.setPickReceiver(this);
-        list.execModal();
-        list.setPickReceiver(nullptr);
-    }
-    list.addButton()->show();
-    list.deleteButton()->show();
-    list.changeButton()->setText(QStringLiteral("Изменить"));
-    items.close();
-    items.setSql(statement);
+    pickFromGoodsList(3, kGoodsPick + kMaterials);
 }
 
 void Form33::addOperation()

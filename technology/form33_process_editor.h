@@ -70,6 +70,7 @@ public:
 private:
     void pickProduct();
     void pickMaterial();
+    void pickFromGoodsList(int mode, const QString &statement);
     void addOperation();
     void changeOperation();
     void deleteOperation();
