@@ -1,5 +1,6 @@
 // Opens, filters and sorts a 100 000-row, 12-column dataset and prints the figures, with the
 // time psql takes to fetch the same rows to /dev/null in the same run.
+#include "benchserver.h"
 #include "command.h"
 #include "connection.h"
 #include "dataset.h"
@@ -43,26 +44,17 @@ double bestOf(int runs, const std::function<void()> &f)
     return best;
 }
 
-bool harness(const QStringList &args)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedChannels);
-    p.start(QStringLiteral(ORVANE_PGHARNESS), args);
-    return p.waitForFinished(300000) && p.exitCode() == 0;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int rows = argc > 1 ? QByteArray(argv[1]).toInt() : 100000;
-    QTemporaryDir state, noSchema;
-    if (!harness({QStringLiteral("start"), state.path(), noSchema.path(), QString::number(kPort)}))
+    QTemporaryDir noSchema;
+    BenchServer server(kPort, noSchema.path());
+    if (!server.started())
         return 1;
-    QFile dirFile(state.filePath(QStringLiteral("pgdir")));
-    dirFile.open(QIODevice::ReadOnly);
-    const QString socketDir = QString::fromLocal8Bit(dirFile.readAll()).trimmed();
+    const QString socketDir = server.socketDir();
     int rc = 0;
     try {
         Connection c;
@@ -137,6 +129,5 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bench: %s\n", qPrintable(e.message()));
         rc = 1;
     }
-    harness({QStringLiteral("stop"), state.path()});
     return rc;
 }

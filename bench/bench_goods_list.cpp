@@ -1,6 +1,7 @@
 // The goods list with 100 000 items: times its opening, a sort by a title click and the search
 // on each keystroke, painting included, on a private server with the program's schema.
 #include "application.h"
+#include "benchserver.h"
 #include "command.h"
 #include "datamodule6.h"
 #include "dberror.h"
@@ -24,14 +25,6 @@ namespace {
 
 const int kPort = 55437;
 
-bool harness(const QStringList &args)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedChannels);
-    p.start(QStringLiteral(ORVANE_PGHARNESS), args);
-    return p.waitForFinished(300000) && p.exitCode() == 0;
-}
-
 // Lets the window system deliver what is pending and paints the list now.
 void settle(Form3 &list)
 {
@@ -52,12 +45,10 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int rows = argc > 1 ? QByteArray(argv[1]).toInt() : 100000;
-    QTemporaryDir state;
-    if (!harness({QStringLiteral("start"), state.path(), QStringLiteral(ORVANE_SCHEMA_DIR), QString::number(kPort)}))
+    BenchServer server(kPort, QStringLiteral(ORVANE_SCHEMA_DIR));
+    if (!server.started())
         return 1;
-    QFile dirFile(state.filePath(QStringLiteral("pgdir")));
-    dirFile.open(QIODevice::ReadOnly);
-    const QString socketDir = QString::fromLocal8Bit(dirFile.readAll()).trimmed();
+    const QString socketDir = server.socketDir();
     int rc = 0;
     try {
         {
@@ -158,6 +149,5 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bench: %s\n", qPrintable(e.message()));
         rc = 1;
     }
-    harness({QStringLiteral("stop"), state.path()});
     return rc;
 }
