@@ -55,6 +55,7 @@ Form23::Form23(QWidget *parent)
     m_timer->setObjectName(QStringLiteral("Timer1"));
     m_timer->setInterval(5500);
     m_timer->setSingleShot(true);
+    m_timer->setTimerType(Qt::PreciseTimer); // a coarse timer may fire 5 % early
     connect(m_timer, &QTimer::timeout, this, [] { ProgramEnd::request(0); });
 }
 

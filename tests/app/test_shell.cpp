@@ -128,6 +128,23 @@ private Q_SLOTS:
         QCOMPARE(ui::styles::current(), QStringLiteral("Fusion"));
     }
 
+    void styleChooser()
+    {
+        EndRecorder end;
+        QVERIFY(startProgram({"plant_db"}, kBuildDate, kBuildTime));
+        QComboBox *box = forms().form23->styleBox();
+        QVERIFY(box->count() >= 2);
+        QVERIFY(box->findText("Windows") >= 0);
+        const int fusion = box->findText("Fusion");
+        QVERIFY(fusion >= 0);
+        box->setCurrentIndex(fusion);
+        Q_EMIT box->textActivated("Fusion"); // what a pick by the user sends
+        QCOMPARE(ui::styles::current(), QStringLiteral("Fusion"));
+        QFile f(ui::StyleFile().path());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(f.readAll()).trimmed(), QStringLiteral("Fusion"));
+    }
+
     void login_data()
     {
         QTest::addColumn<QStringList>("args");
