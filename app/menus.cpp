@@ -2,21 +2,20 @@
 
 #include "datamodule6.h"
 #include "form1_main_window.h"
-#include "forms.h"
-#include "form4_processes.h"
-#include "form8_operation_types.h"
-#include "form28_nomenclature.h"
-#include "form34_contractors.h"
-#include "form3_goods_list.h"
-
-#include <QCheckBox>
-
 #include "form26_staff_positions.h"
+#include "form28_nomenclature.h"
 #include "form30_departments.h"
 #include "form32_roles.h"
+#include "form34_contractors.h"
 #include "form35_roles_admin.h"
+#include "form3_goods_list.h"
+#include "form4_processes.h"
 #include "form5_personnel.h"
+#include "form8_operation_types.h"
+#include "forms.h"
 #include "messagebox.h"
+
+#include <QCheckBox>
 
 namespace {
 
@@ -36,8 +35,6 @@ void wireMainMenu(Form1 &main)
 {
     Forms &f = forms();
     DataModule6 &dm = *f.dataModule;
-    Q_UNUSED(dm);
-    Q_UNUSED(main);
 
     // Reference data: departments, personnel, positions, roles.
     main.setMenuHandler(QStringLiteral("Справочники/Подразделения"), [&f, &dm] { showOverList(dm.department, *f.form30); });
@@ -65,12 +62,8 @@ void wireMainMenu(Form1 &main)
         dm.jur_person.close();
         f.form34->CheckBox1->show();
     });
-    main.setMenuHandler(QStringLiteral("Справочники/Вид номенклатуры"), [&f, &dm] {
-        if (!ui::runGuarded([&] { dm.nomenclature.open(); }))
-            return;
-        f.form28->execModal();
-        dm.nomenclature.close();
-    });
+    main.setMenuHandler(QStringLiteral("Справочники/Вид номенклатуры"),
+                        [&f, &dm] { showOverList(dm.nomenclature, *f.form28); });
     main.setMenuHandler(QStringLiteral("Справочники/ТМЦ"), [&f, &dm] {
         f.form3->setTag(0);
         f.form3->restoreEditor(); // the goods list opens its list itself
