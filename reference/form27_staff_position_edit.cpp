@@ -1,5 +1,6 @@
 #include "form27_staff_position_edit.h"
 
+#include "choicelists.h"
 #include "datamodule6.h"
 #include "formbuilder.h"
 #include "lookupbox.h"
@@ -8,7 +9,6 @@
 
 namespace {
 
-const QString kDepartmentList = QStringLiteral("select * from cmn_department.department");
 
 const QString kInsertStaffpos = QStringLiteral(
     "insert into hrms_staffpos.staffpos(s_caption, s_description, id_department)"
@@ -26,7 +26,7 @@ Form27::Form27(QWidget *parent)
     setWindowTitle(QStringLiteral("Ведение должностей"));
 
     department.setConnection(&DataModule6::instance()->ADO_DB);
-    department.setSql(kDepartmentList);
+    department.setSql(kDepartmentChoices);
     department.setSort(QStringLiteral("s_caption"));
     setRefreshedList(&DataModule6::instance()->staffpos);
 

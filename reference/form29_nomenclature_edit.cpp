@@ -1,5 +1,6 @@
 #include "form29_nomenclature_edit.h"
 
+#include "choicelists.h"
 #include "datamodule6.h"
 #include "formbuilder.h"
 #include "lookupbox.h"
@@ -8,7 +9,6 @@
 
 namespace {
 
-const char *kDepartments = "select * from cmn_department.department order by s_caption";
 const char *kInsertKind = "insert into cmn_inventory_items.nomenclature(s_caption, id_department)VALUES(:s_caption ,:id_department)";
 const char *kUpdateKind =
     "UPDATE cmn_inventory_items.nomenclature SET s_caption=:s_caption, id_department=:id_department where id=:id";
@@ -21,7 +21,7 @@ Form29::Form29(QWidget *parent) : EditDialog(QStringLiteral("Отмена"), par
     setWindowTitle(QStringLiteral("Номенклатура"));
     DataModule6 &dm = *DataModule6::instance();
     departments.setConnection(&dm.ADO_DB);
-    departments.setSql(QString::fromUtf8(kDepartments));
+    departments.setSql(kDepartmentChoices);
 
     Edit1 = ui::named<QLineEdit>(QStringLiteral("Edit1"));
     p_department = ui::named<ui::LookupBox>(QStringLiteral("p_department"));

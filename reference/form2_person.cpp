@@ -1,5 +1,6 @@
 #include "form2_person.h"
 
+#include "choicelists.h"
 #include "datamodule6.h"
 #include "formbuilder.h"
 #include "lookupbox.h"
@@ -9,7 +10,6 @@
 namespace {
 
 const QString kStaffposList = QStringLiteral("select * from hrms_staffpos.staffpos");
-const QString kDepartmentList = QStringLiteral("select * from cmn_department.department");
 const QString kRolesList = QStringLiteral("select * from adm_role.roles");
 
 const QString kInsertPerson = QStringLiteral(
@@ -30,7 +30,7 @@ Form2::Form2(QWidget *parent)
     setWindowTitle(QStringLiteral("Работники"));
 
     Connection *connection = &DataModule6::instance()->ADO_DB;
-    for (auto [list, sql] : {std::pair{&staffpos, kStaffposList}, std::pair{&department, kDepartmentList},
+    for (auto [list, sql] : {std::pair{&staffpos, kStaffposList}, std::pair{&department, kDepartmentChoices},
                              std::pair{&roles, kRolesList}}) {
         list->setConnection(connection);
         list->setSql(sql);

@@ -1,5 +1,6 @@
 #include "form31_department_edit.h"
 
+#include "choicelists.h"
 #include "datamodule6.h"
 #include "formbuilder.h"
 #include "lookupbox.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-const QString kDepartmentList = QStringLiteral("select * from cmn_department.department");
 
 const QString kInsertDepartment = QStringLiteral(
     "insert into cmn_department.department(s_caption, s_description, id_parent, type, s_type)"
@@ -30,7 +30,7 @@ Form31::Form31(QWidget *parent)
     setWindowTitle(QStringLiteral("Ведение подразделений (31)"));
 
     department.setConnection(&DataModule6::instance()->ADO_DB);
-    department.setSql(kDepartmentList);
+    department.setSql(kDepartmentChoices);
     department.setSort(QStringLiteral("s_caption"));
     setRefreshedList(&DataModule6::instance()->department);
 

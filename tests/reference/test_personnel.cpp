@@ -170,6 +170,10 @@ private Q_SLOTS:
                 caption = e.windowTitle();
                 savePicture(e, "form2");
                 tag = e.tag();
+                // The placeholder department 0 ("none") is not offered.
+                QVERIFY(e.LCB_department->count() > 0);
+                for (int i = 0; i < e.LCB_department->count(); ++i)
+                    QVERIFY(e.LCB_department->keyAt(i) != 0);
                 fill(e, "  О'Брайен ", "Д\\Артаньян", " Жан-Поль\" ", 202, 102, 302);
                 e.saveButton()->click();
             });
