@@ -235,28 +235,7 @@ BEGIN
     CROSS JOIN LATERAL generate_series(1, r.parts) AS p
     CROSS JOIN LATERAL (SELECT least(today, bl.day + 2 + bo.ord + p / 2) AS day) d;
 
-    INSERT INTO accounts_dep.h_tabel (w_id, smena, "month", "year",
-        d1, d2, d3, d4, d5, d6, d7, d8, d9, d10, d11, d12, d13, d14, d15, d16, d17, d18, d19, d20,
-        d21, d22, d23, d24, d25, d26, d27, d28, d29, d30, d31)
-    SELECT w_id, smena, extract(month FROM data)::integer, extract(year FROM data)::integer,
-           coalesce(sum("time") FILTER (WHERE extract(day FROM data) = 1), 0), coalesce(sum("time") FILTER (WHERE extract(day FROM data) = 2), 0),
-           coalesce(sum("time") FILTER (WHERE extract(day FROM data) = 3), 0), coalesce(sum("time") FILTER (WHERE extract(day FROM data) = 4), 0),
-           coalesce(sum("time") FILTER (WHERE extract(day FROM data) = 5), 0), coalesce(sum("time") FILTER (WHERE extract(day FROM data) = 6), 0),
-           coalesce(sum("time") FILTER (WHERE extract(day FROM data) = 7), 0), coalesce(sum("time") FILTER (WHERE extract(day FROM data) = 8), 0),
-           coalesce(sum("time") FILTER (WHERE extract(day FROM data) = 9), 0), coalesce(sum("time") FILTER (WHERE extract(day FROM data) = 10), 0),
-           coalesce(sum("time") FILTER (WHERE extract(day FROM data) = 11), 0), coalesce(sum("time") FILTER (WHERE extract(day FROM data) = 12), 0),
-           coalesce(sum("time") FILTER (WHERE extract(day FROM data) = 13), 0), coalesce(sum("time") FILTER (WHERE extract(day FROM data) = 14), 0),
-           coalesce(sum("time") FILTER (WHERE extract(day FROM data) = 15), 0), coalesce(sum("time") FILTER (WHERE extract(day FROM data) = 16), 0),
-           coalesce(sum("time") FILTER (WHERE extract(day FROM data) = 17), 0), coalesce(sum("time") FILTER (WHERE extract(day FROM data) = 18), 0),
-           coalesce(sum("time") FILTER (WHERE extract(day FROM data) = 19), 0), coalesce(sum("time") FILTER (WHERE extract(day FROM data) = 20), 0),
-           coalesce(sum("time") FILTER (WHERE extract(day FROM data) = 21), 0), coalesce(sum("time") FILTER (WHERE extract(day FROM data) = 22), 0),
-           coalesce(sum("time") FILTER (WHERE extract(day FROM data) = 23), 0), coalesce(sum("time") FILTER (WHERE extract(day FROM data) = 24), 0),
-           coalesce(sum("time") FILTER (WHERE extract(day FROM data) = 25), 0), coalesce(sum("time") FILTER (WHERE extract(day FROM data) = 26), 0),
-           coalesce(sum("time") FILTER (WHERE extract(day FROM data) = 27), 0), coalesce(sum("time") FILTER (WHERE extract(day FROM data) = 28), 0),
-           coalesce(sum("time") FILTER (WHERE extract(day FROM data) = 29), 0), coalesce(sum("time") FILTER (WHERE extract(day FROM data) = 30), 0),
-           coalesce(sum("time") FILTER (WHERE extract(day FROM data) = 31), 0)
-    FROM accounts_dep.smena
-    GROUP BY w_id, smena, extract(month FROM data), extract(year FROM data);
+    PERFORM pg_temp.timesheets_from_shift_records();
 
     ------------------------------------------------------------------ stock
     -- Everything issued was received before; what the finished operations consumed has left.

@@ -72,8 +72,8 @@ DataGenerator::Summary DataGenerator::load(const QString &resource,
         runScript(m_connection,
                   QStringLiteral("SELECT set_config(%1, %2, true)").arg(quoteLiteral(name), quoteLiteral(value)),
                   name);
-    runScript(m_connection, readResource(QStringLiteral(":/orvane-db/restart_sequences.sql")),
-              QStringLiteral("restart_sequences.sql"));
+    runScript(m_connection, readResource(QStringLiteral(":/orvane-db/load_prelude.sql")),
+              QStringLiteral("load_prelude.sql"));
     runScript(m_connection, script, resource);
     Summary summary = countRows();
     tx.commit();
