@@ -12,16 +12,6 @@
 
 namespace {
 
-QString errorOf(TestDatabase &db, const QString &sql)
-{
-    try {
-        db.exec(sql);
-    } catch (const DbError &e) {
-        return e.message();
-    }
-    return QString();
-}
-
 // A shift-work record of the fixture's line, as the shift-work entry inserts it.
 int addRecord(TestDatabase &db, const PlantFixture &p, int worker, const QString &qty, int defects, int hours,
               const QString &date = QStringLiteral("18.03.2024"))
@@ -77,7 +67,7 @@ private Q_SLOTS:
                                  .arg(paint == QLatin1String("paint") ? QString::number(p.paint) : paint)
                                  .arg(p.material);
         if (!error.isEmpty()) {
-            const QString message = errorOf(db, call);
+            const QString message = db.errorOf(call);
             QVERIFY2(message.contains(error), qPrintable(message));
             QCOMPARE(db.scalar("select count(*) from mnf_app.app_spec").toInt(), 1);
             return;
@@ -117,7 +107,7 @@ private Q_SLOTS:
                                           " ps.id_gds = %1 and ps.id_purchase_doc =pd.id and pd.state=0 and is_ai=1")
                                .arg(p.material)).toInt(), id);
 
-        const QString error = errorOf(db, "select stk_purchase.ins_purch_doc(NULL, '05.04.2024')");
+        const QString error = db.errorOf("select stk_purchase.ins_purch_doc(NULL, '05.04.2024')");
         QVERIFY2(error.contains(QStringLiteral("исполнитель")), qPrintable(error));
         QCOMPARE(db.scalar("select count(*) from stk_purchase.purchase_doc").toInt(), 1);
     }
@@ -158,7 +148,7 @@ private Q_SLOTS:
     void acceptRowRefusesAMissingRecord()
     {
         TestDatabase db;
-        const QString error = errorOf(db, "select accounts_dep.smena__accept_row_hwo(4242)");
+        const QString error = db.errorOf("select accounts_dep.smena__accept_row_hwo(4242)");
         QVERIFY2(error.contains(QStringLiteral("не найдена")), qPrintable(error));
     }
 
@@ -215,7 +205,7 @@ private Q_SLOTS:
         db.exec(QStringLiteral("insert into accounts_dep.person_temp(id_smena, id_person) values(%1,%2)").arg(rec).arg(member));
         db.exec(prepare);
         const int before = db.scalar("select count(*) from accounts_dep.smena").toInt();
-        const QString message = errorOf(db, QStringLiteral("select accounts_dep.divide_between_person(%1)").arg(rec));
+        const QString message = db.errorOf(QStringLiteral("select accounts_dep.divide_between_person(%1)").arg(rec));
         QVERIFY2(message.contains(error), qPrintable(message));
         QCOMPARE(db.scalar("select count(*) from accounts_dep.smena").toInt(), before);
     }
@@ -282,7 +272,7 @@ private Q_SLOTS:
         QCOMPARE(db.scalar("select (select count(*) from stk_stocks.stock) + (select count(*) from stk_stocks.stk_move)").toInt(), 0);
 
         for (const char *schema : {"pg_catalog", "public", "no_such_schema"}) {
-            const QString error = errorOf(db, QStringLiteral("SELECT truncate_tables('%1')").arg(QLatin1String(schema)));
+            const QString error = db.errorOf(QStringLiteral("SELECT truncate_tables('%1')").arg(QLatin1String(schema)));
             QVERIFY2(!error.isEmpty(), schema);
         }
         QCOMPARE(db.scalar("select count(*) from ver").toInt(), 1);

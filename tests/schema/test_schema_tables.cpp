@@ -32,16 +32,6 @@ void run(TestDatabase &db, const QStringList &statements, const PlantFixture &p)
         db.exec(fill(s, p));
 }
 
-QString errorOf(TestDatabase &db, const QString &sql)
-{
-    try {
-        db.exec(sql);
-    } catch (const DbError &e) {
-        return e.message();
-    }
-    return QString();
-}
-
 // An unpainted product with a process, and a line of it in the fixture's order.
 qlonglong addUnpaintedLine(TestDatabase &db, const PlantFixture &p)
 {
@@ -203,7 +193,7 @@ private Q_SLOTS:
     {
         TestDatabase db;
         for (const char *table : {"cmn_department.department", "cmn_inventory_items.inventory_items"}) {
-            const QString error = errorOf(db, QStringLiteral("delete from %1 where id=0").arg(QLatin1String(table)));
+            const QString error = db.errorOf(QStringLiteral("delete from %1 where id=0").arg(QLatin1String(table)));
             QVERIFY2(error.contains(QStringLiteral("не может быть удалена")), qPrintable(error));
             QCOMPARE(db.scalar(QStringLiteral("select count(*) from %1 where id = 0").arg(QLatin1String(table))).toInt(), 1);
         }
@@ -253,7 +243,7 @@ private Q_SLOTS:
 
         const int accepted = newOrder();
         db.exec(QStringLiteral("UPDATE stk_stocks.spec_in SET accept=true WHERE id=(select min(id) from stk_stocks.spec_in)"));
-        const QString error = errorOf(db, QStringLiteral("delete from stk_stocks.stock_in where id=%1").arg(accepted));
+        const QString error = db.errorOf(QStringLiteral("delete from stk_stocks.stock_in where id=%1").arg(accepted));
         QVERIFY2(error.contains(QStringLiteral("принята на склад")), qPrintable(error));
         QCOMPARE(db.scalar("select count(*) from stk_stocks.spec_in").toInt(), 2);
         QCOMPARE(db.scalar(QStringLiteral("select count(*) from stk_stocks.stock_in where id=%1").arg(accepted)).toInt(), 1);
@@ -344,7 +334,7 @@ private Q_SLOTS:
                                 .arg(order)).toString(),
                  QStringLiteral("2024-12-03 2025-03-18"));
         QCOMPARE(cmd.scalar("select '01.02.2024'::date::text").toString(), QStringLiteral("2024-02-01"));
-        QVERIFY(!errorOf(db, "select '13.13.2024'::date").isEmpty());
+        QVERIFY(!db.errorOf("select '13.13.2024'::date").isEmpty());
     }
 
     void rowsInUseAreNotDeleted_data()
@@ -368,7 +358,7 @@ private Q_SLOTS:
         QFETCH(bool, refused);
         TestDatabase db;
         PlantFixture plant(db);
-        const QString error = errorOf(db, fill(deletion, plant));
+        const QString error = db.errorOf(fill(deletion, plant));
         QCOMPARE(error.contains(QStringLiteral("используется")), refused);
         if (!refused)
             QVERIFY2(error.isEmpty(), qPrintable(error));

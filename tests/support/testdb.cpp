@@ -99,3 +99,13 @@ QVariant TestDatabase::scalar(const QString &sql)
 {
     return Command(&connection()).scalar(sql);
 }
+
+QString TestDatabase::errorOf(const QString &sql)
+{
+    try {
+        exec(sql);
+    } catch (const DbError &e) {
+        return e.message();
+    }
+    return QString();
+}

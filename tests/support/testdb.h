@@ -32,6 +32,8 @@ public:
     void exec(const QString &sql);
     // First column of the first row; null when no row. Throws DbError.
     QVariant scalar(const QString &sql);
+    // The server's message for a statement expected to fail; empty when it succeeded.
+    QString errorOf(const QString &sql);
 
 private:
     QString m_name;
