@@ -88,7 +88,6 @@ bool Connection::open(const ConnectionTarget &target, const QString &user, const
     }
     m_lastError.clear();
     m_transactionDepth = 0;
-    m_transactionFailed = false;
     return true;
 }
 
@@ -98,7 +97,6 @@ void Connection::close()
     if (db.isOpen())
         db.close();
     m_transactionDepth = 0;
-    m_transactionFailed = false;
 }
 
 bool Connection::isOpen() const

@@ -61,5 +61,4 @@ private:
     ConnectionTarget m_target;
     QString m_user;
     int m_transactionDepth = 0;
-    bool m_transactionFailed = false;
 };

@@ -295,11 +295,7 @@ void Dataset::open()
         endResetModel();
         throw;
     }
-    m_visible.clear();
-    m_visible.reserve(m_order.size());
-    for (int r : m_order)
-        if (!m_filtered || !m_filter || m_filter->matches(DatasetFilterContext(*this), r))
-            m_visible.push_back(r);
+    fillVisible();
     endResetModel();
     m_current = -1;
     setCurrentInternal(m_visible.empty() ? -1 : 0);
@@ -651,23 +647,29 @@ void Dataset::rebuildOrder()
     std::stable_sort(m_order.begin(), m_order.end(), compare);
 }
 
+// The rows in sort order that pass the filter (when it is on).
+void Dataset::fillVisible()
+{
+    if (!m_filtered || !m_filter) {
+        m_visible = m_order;
+        return;
+    }
+    if (!m_filterBound) {
+        m_filter->bind(DatasetFilterContext(*this));
+        m_filterBound = true;
+    }
+    m_visible.clear();
+    m_visible.reserve(m_order.size());
+    const DatasetFilterContext ctx(*this);
+    for (int r : m_order)
+        if (m_filter->matches(ctx, r))
+            m_visible.push_back(r);
+}
+
 void Dataset::rebuildVisible(int keepPhysicalRow)
 {
     beginResetModel();
-    m_visible.clear();
-    m_visible.reserve(m_order.size());
-    if (m_filtered && m_filter) {
-        if (!m_filterBound) {
-            m_filter->bind(DatasetFilterContext(*this));
-            m_filterBound = true;
-        }
-        const DatasetFilterContext ctx(*this);
-        for (int r : m_order)
-            if (m_filter->matches(ctx, r))
-                m_visible.push_back(r);
-    } else {
-        m_visible = m_order;
-    }
+    fillVisible();
     endResetModel();
     int row = m_visible.empty() ? -1 : 0;
     if (keepPhysicalRow >= 0) {

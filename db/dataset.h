@@ -154,6 +154,7 @@ private:
     const std::vector<int> &textRanks(int column) const;
     void rebuildOrder();
     void rebuildVisible(int keepPhysicalRow);
+    void fillVisible();
     void bindFilter();
     void resetData();
     void setCurrentInternal(int row);
