@@ -78,6 +78,9 @@ void Form23::activated()
     const int at = m_style->findText(ui::styles::current());
     if (at >= 0)
         m_style->setCurrentIndex(at);
+    // The first window of the program takes the keyboard, with the login box ready.
+    activateWindow();
+    m_login->setFocus();
 }
 
 void Form23::changeEvent(QEvent *event)
