@@ -2,8 +2,8 @@
 
 #include <QStringList>
 
-// Start-up: the style from the style file, the data module with its start-up connection,
-// every dialog of the program in its fixed order, and the login dialog on screen.
+// Start-up: the data module with its start-up connection, the main window and the login
+// dialog, which is shown.
 // Returns false (after reporting) when the start-up connection fails.
 bool startProgram(const QStringList &arguments, const QString &buildDate, const QString &buildTime);
 
@@ -11,10 +11,10 @@ bool startProgram(const QStringList &arguments, const QString &buildDate, const 
 // its first line is empty); returns the name read.
 QString applyStoredStyle();
 
-// Creates the main window and every dialog after the data module exists (which must already be
-// connected), in the program's fixed order, and connects the main menu to them. The login
+// Creates the main window and the login dialog after the data module exists (which must
+// already be connected) and connects the main menu to the registered screens. The login
 // dialog is created but not shown.
 void createForms(const QStringList &arguments, const QString &buildDate, const QString &buildTime);
 
-// Destroys what startProgram() or createForms() created, in reverse order.
+// Destroys every screen created, the last first, and the data module.
 void stopProgram();

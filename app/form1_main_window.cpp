@@ -2,7 +2,7 @@
 
 #include "datamodule6.h"
 #include "form23_login.h"
-#include "forms.h"
+#include "screens.h"
 #include "messagebox.h"
 #include "programend.h"
 #include "transaction.h"
@@ -198,8 +198,8 @@ void Form1::versionCheck()
     VersionVerdict verdict = VersionVerdict::Accepted;
     const bool ran = ui::runGuarded([&] { verdict = checkVersion(*dm, stamp); });
     if (ran && verdict == VersionVerdict::Refused) {
-        if (forms().form23)
-            forms().form23->startShutdownTimer();
+        if (screens::get<Form23>())
+            screens::get<Form23>()->startShutdownTimer();
         ui::MessageBox::error(QStringLiteral("Версия программы не соответсвует БД! Запустите программу через 5 мин."));
         ProgramEnd::request(0);
     }
@@ -219,3 +219,7 @@ void Form1::clearDatabase()
         tx.commit();
     });
 }
+
+namespace {
+const screens::Registration<Form1> registration;
+} // namespace

@@ -4,8 +4,9 @@
 #include "fixedaccount.h"
 #include "form1_main_window.h"
 #include "form45_daily_journal.h"
+#include "session.h"
 #include "formbuilder.h"
-#include "forms.h"
+#include "screens.h"
 #include "messagebox.h"
 #include "programend.h"
 #include "styles.h"
@@ -66,7 +67,7 @@ void Form23::startShutdownTimer()
 
 void Form23::activated()
 {
-    Form1 *main = forms().form1;
+    Form1 *main = screens::get<Form1>();
     if (main)
         main->versionCheck();
     if (ProgramEnd::requested())
@@ -88,8 +89,8 @@ void Form23::changeEvent(QEvent *event)
     ui::Dialog::changeEvent(event);
     // The dialog getting the focus back before login runs the check again.
     if (event->type() == QEvent::ActivationChange && isVisible() && isActiveWindow() && !m_loggingIn
-        && activationCount() > 0 && forms().form1 && !ProgramEnd::requested())
-        forms().form1->versionCheck();
+        && activationCount() > 0 && screens::get<Form1>() && !ProgramEnd::requested())
+        screens::get<Form1>()->versionCheck();
 }
 
 void Form23::closed()
@@ -106,33 +107,33 @@ void Form23::chooseStyle(const QString &name)
 void Form23::login()
 {
     DataModule6 *dm = DataModule6::instance();
-    Form45 *journal = forms().form45;
-    Form1 *main = forms().form1;
-    if (!dm || !journal || !main)
+    Session &user = session();
+    Form1 *main = screens::get<Form1>();
+    if (!dm || !main)
         return;
     m_loggingIn = true;
     const FixedAccount fixed = FixedAccount::load();
 
-    journal->CurrentShift = 1;
-    journal->UserLogin = m_login->text().trimmed();
-    journal->UserPassword = m_password->text().trimmed();
+    user.CurrentShift = 1;
+    user.UserLogin = m_login->text().trimmed();
+    user.UserPassword = m_password->text().trimmed();
     if (m_password->text().trimmed() == fixed.accessCode) {
-        journal->UserLogin = fixed.login;
-        journal->UserPassword = fixed.password;
+        user.UserLogin = fixed.login;
+        user.UserPassword = fixed.password;
     }
 
     // Who the login is, still on the start-up connection.
     bool found = ui::runGuarded([&] {
         dm->user.close();
-        dm->user.setParam(QStringLiteral("s_name"), journal->UserLogin);
+        dm->user.setParam(QStringLiteral("s_name"), user.UserLogin);
         dm->user.open();
-        journal->UserId = dm->user.field(QStringLiteral("id")).asInteger();
-        journal->UserPersonId = dm->user.field(QStringLiteral("id_person")).asInteger();
+        user.UserId = dm->user.field(QStringLiteral("id")).asInteger();
+        user.UserPersonId = dm->user.field(QStringLiteral("id_person")).asInteger();
         dm->user.close();
     });
     if (!found) {
-        journal->UserId = 0;
-        journal->UserPersonId = 0;
+        user.UserId = 0;
+        user.UserPersonId = 0;
     }
 
     const ConnectionTarget target = ConnectionTarget::fromArguments(m_arguments);
@@ -145,15 +146,15 @@ void Form23::login()
         main->setWindowTitle(QStringLiteral("ORVANE (Data Source: %1)").arg(target.dataSource));
         where = QStringLiteral("Data Source: %1").arg(target.dataSource);
     }
-    if (!dm->ADO_DB.open(target, journal->UserLogin, journal->UserPassword)) {
+    if (!dm->ADO_DB.open(target, user.UserLogin, user.UserPassword)) {
         ui::MessageBox::error(QStringLiteral("Подключение к БД отсутсвует (%1)").arg(where));
         ProgramEnd::request(0);
         m_loggingIn = false;
         return;
     }
 
-    journal->applyLoginRestrictions(journal->UserLogin);
-    const bool references = !Form45::isAcceptorLogin(journal->UserLogin) && journal->UserLogin != QLatin1String("econom");
+    screens::get<Form45>()->applyLoginRestrictions(user.UserLogin);
+    const bool references = user.mayEditReferences();
     if (QMenu *menu = main->menu(QStringLiteral("Справочники")))
         menu->menuAction()->setEnabled(references);
 
@@ -167,3 +168,7 @@ void Form23::login()
     forceDone(QDialog::Accepted);
     ProgramEnd::request(0);
 }
+
+namespace {
+const screens::Registration<Form23> registration;
+} // namespace

@@ -2,6 +2,5 @@
 
 class Form1;
 
-// Connects the main menu's entries to the dialogs they open (an entry without a handler stays
-// disabled). Called once after every dialog has been created.
+// Connects every main-menu entry that a registered screen answers; the others stay disabled.
 void wireMainMenu(Form1 &main);

@@ -7,7 +7,8 @@
 #include "dberror.h"
 #include "form1_main_window.h"
 #include "form3_goods_list.h"
-#include "forms.h"
+#include "screens.h"
+#include "screens.h"
 #include "grid.h"
 
 #include <QApplication>
@@ -60,13 +61,13 @@ int main(int argc, char **argv)
             // As orvane-db sets up a plant database.
             Command(&admin).exec(QStringLiteral("alter database orvane_bench set jit = off"));
         }
-        Forms &f = forms();
-        f.dataModule = new DataModule6;
-        if (!f.dataModule->ADO_DB.open(ConnectionTarget::fromServer(socketDir, QStringLiteral("orvane_bench"), kPort),
+
+        auto *dataModule = new DataModule6;
+        if (!dataModule->ADO_DB.open(ConnectionTarget::fromServer(socketDir, QStringLiteral("orvane_bench"), kPort),
                                        QStringLiteral("postgres"), QString()))
-            throw DbError(f.dataModule->ADO_DB.lastError());
-        f.dataModule->delim = QStringLiteral(".");
-        Command cmd(&f.dataModule->ADO_DB);
+            throw DbError(dataModule->ADO_DB.lastError());
+        dataModule->delim = QStringLiteral(".");
+        Command cmd(&dataModule->ADO_DB);
         // Ten kinds; every item has a unit and a type; one item in five has a process.
         cmd.exec(QStringLiteral(
             "insert into cmn_inventory_items.nomenclature (id, s_caption, id_department) "
@@ -83,10 +84,10 @@ int main(int argc, char **argv)
         cmd.exec(QStringLiteral("analyze"));
 
         createForms({}, QStringLiteral("bench"), QStringLiteral("0"));
-        f.form1->versionTimer()->stop();
-        Form3 &list = *f.form3;
+        screens::get<Form1>()->versionTimer()->stop();
+        Form3 &list = *screens::get<Form3>();
         list.resize(1200, 700);
-        Dataset &items = f.dataModule->inventory_items;
+        Dataset &items = dataModule->inventory_items;
 
         QElapsedTimer t;
         t.start();
@@ -135,7 +136,7 @@ int main(int argc, char **argv)
         std::printf(", sort %6.1f ms\n", ms(t));
         items.close();
         {
-            Dataset plan(&f.dataModule->ADO_DB);
+            Dataset plan(&dataModule->ADO_DB);
             plan.setSql(QStringLiteral("explain (analyze, timing off) ") + DataModule6::statementOf(QStringLiteral("inventory_items")));
             plan.open();
             if (qEnvironmentVariableIsSet("BENCH_PLAN"))

@@ -1,5 +1,6 @@
 #include "form14_contractor_edit.h"
 
+#include "screens.h"
 #include "datamodule6.h"
 #include "formbuilder.h"
 
@@ -61,3 +62,7 @@ void Form14::write()
         cmd.setParam(QStringLiteral("id"), contractorId);
     cmd.exec();
 }
+
+namespace {
+const screens::Registration<Form14> registration;
+} // namespace

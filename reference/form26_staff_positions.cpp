@@ -2,7 +2,7 @@
 
 #include "datamodule6.h"
 #include "form27_staff_position_edit.h"
-#include "forms.h"
+#include "screens.h"
 #include "grid.h"
 #include "lookupbox.h"
 #include "messagebox.h"
@@ -36,7 +36,7 @@ Form26::Form26(QWidget *parent)
 
 void Form26::addRow()
 {
-    Form27 &editor = *forms().form27;
+    Form27 &editor = *screens::get<Form27>();
     editor.setTag(1);
     if (!ui::runGuarded([&] { editor.department.open(); }))
         return;
@@ -51,7 +51,7 @@ void Form26::changeRow()
     if (positions().isEmpty())
         return;
     rememberRow();
-    Form27 &editor = *forms().form27;
+    Form27 &editor = *screens::get<Form27>();
     editor.setTag(0);
     const Dataset &row = positions();
     editor.Edit1->setText(row.field(QStringLiteral("s_caption")).asString().trimmed());
@@ -71,3 +71,10 @@ void Form26::deleteRow()
     command.setParam(QStringLiteral("id"), positions().field(QStringLiteral("id")).asInteger());
     command.exec();
 }
+
+namespace {
+const screens::Registration<Form26> registration{
+    {QStringLiteral("Справочники/Должности"),
+     [](Form26 &list) { screens::showOverList(DataModule6::instance()->staffpos, list); }},
+};
+} // namespace

@@ -1,5 +1,6 @@
 #include "form27_staff_position_edit.h"
 
+#include "screens.h"
 #include "choicelists.h"
 #include "datamodule6.h"
 #include "formbuilder.h"
@@ -66,3 +67,7 @@ void Form27::closed()
 {
     department.close();
 }
+
+namespace {
+const screens::Registration<Form27> registration;
+} // namespace

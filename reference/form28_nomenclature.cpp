@@ -3,7 +3,7 @@
 #include "datamodule6.h"
 #include "form29_nomenclature_edit.h"
 #include "form3_goods_list.h"
-#include "forms.h"
+#include "screens.h"
 #include "grid.h"
 #include "lookupbox.h"
 #include "messagebox.h"
@@ -43,7 +43,7 @@ Form28::Form28(QWidget *parent) : ui::ListDialog(parent)
 
 void Form28::addRow()
 {
-    Form29 &editor = *forms().form29;
+    Form29 &editor = *screens::get<Form29>();
     editor.setTag(1);
     editor.Edit1->clear();
     if (!ui::runGuarded([&] { editor.departments.open(); }))
@@ -58,7 +58,7 @@ void Form28::changeRow()
     if (list.isEmpty())
         return;
     rememberRow();
-    Form29 &editor = *forms().form29;
+    Form29 &editor = *screens::get<Form29>();
     editor.setTag(0);
     editor.Edit1->setText(list.field(QStringLiteral("s_caption")).asString().trimmed());
     editor.nomenclatureId = list.field(QStringLiteral("id")).asInteger();
@@ -87,7 +87,7 @@ void Form28::DBGridEh1Columns2EditButtonClick()
         return;
     const int kind = list.field(QStringLiteral("id")).asInteger();
     Dataset &items = dm().inventory_items;
-    Form3 &goods = *forms().form3;
+    Form3 &goods = *screens::get<Form3>();
     const bool opened = ui::runGuarded([&] {
         items.setFilter(QStringLiteral("id_nom=") + QString::number(kind));
         items.setFiltered(true);
@@ -106,3 +106,10 @@ void Form28::DBGridEh1Columns2EditButtonClick()
         items.setFilter(QString());
     });
 }
+
+namespace {
+const screens::Registration<Form28> registration{
+    {QStringLiteral("Справочники/Вид номенклатуры"),
+     [](Form28 &list) { screens::showOverList(DataModule6::instance()->nomenclature, list); }},
+};
+} // namespace

@@ -1,5 +1,6 @@
 #include "form29_nomenclature_edit.h"
 
+#include "screens.h"
 #include "choicelists.h"
 #include "datamodule6.h"
 #include "formbuilder.h"
@@ -52,3 +53,7 @@ void Form29::write()
         cmd.setParam(QStringLiteral("id"), nomenclatureId);
     cmd.exec();
 }
+
+namespace {
+const screens::Registration<Form29> registration;
+} // namespace

@@ -1,5 +1,6 @@
 #include "form2_person.h"
 
+#include "screens.h"
 #include "choicelists.h"
 #include "datamodule6.h"
 #include "formbuilder.h"
@@ -112,3 +113,7 @@ void Form2::closed()
 {
     closeLists();
 }
+
+namespace {
+const screens::Registration<Form2> registration;
+} // namespace

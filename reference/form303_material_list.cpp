@@ -1,5 +1,6 @@
 #include "form303_material_list.h"
 
+#include "screens.h"
 #include "datamodule6.h"
 #include "form3_goods_list.h"
 #include "grid.h"
@@ -76,8 +77,12 @@ bool Form303::pick(int mode)
         return true;
     rememberRow();
     const ItemPick p = ItemPick::fromCurrentRow(items);
-    if (m_receiver)
-        m_receiver->itemPicked(mode, p);
+    if (pickReceiver())
+        pickReceiver()->itemPicked(mode, p);
     items.setRecNo(rememberedRow());
     return true;
 }
+
+namespace {
+const screens::Registration<Form303> registration;
+} // namespace

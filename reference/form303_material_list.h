@@ -3,10 +3,11 @@
 #include "dataset.h"
 #include "itempick.h"
 #include "listdialog.h"
+#include "picker.h"
 
 // "ТМЦ (3)", the reduced goods list: the material picker of the process editor (mode 3) over
 // a query of its own, whose text the opener sets before showing it.
-class Form303 : public ui::ListDialog
+class Form303 : public ui::ListDialog, public PickSource<ItemPickReceiver>
 {
     Q_OBJECT
 
@@ -17,8 +18,6 @@ public:
     Dataset items;
     static QString designStatement();
 
-    void setPickReceiver(ItemPickReceiver *receiver) { m_receiver = receiver; }
-    ItemPickReceiver *pickReceiver() const { return m_receiver; }
 
 protected:
     void activated() override;
@@ -26,5 +25,4 @@ protected:
     bool pick(int mode) override;
 
 private:
-    ItemPickReceiver *m_receiver = nullptr;
 };

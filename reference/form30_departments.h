@@ -1,18 +1,13 @@
 #pragma once
 
-#include "listdialog.h"
+#include "editorlist.h"
 
 // "Подразделения (30)": the list of departments over the shared `department`, opened from the
 // main menu; rows are created and changed through Form31.
-class Form30 : public ui::ListDialog
+class Form30 : public EditorList
 {
     Q_OBJECT
 
 public:
     explicit Form30(QWidget *parent = nullptr);
-
-protected:
-    void addRow() override;
-    void changeRow() override;
-    void deleteRow() override;
 };

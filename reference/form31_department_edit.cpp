@@ -1,9 +1,11 @@
 #include "form31_department_edit.h"
 
 #include "choicelists.h"
+#include "command.h"
 #include "datamodule6.h"
 #include "formbuilder.h"
 #include "lookupbox.h"
+#include "screens.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,13 +15,14 @@
 
 namespace {
 
-
 const QString kInsertDepartment = QStringLiteral(
     "insert into cmn_department.department(s_caption, s_description, id_parent, type, s_type)"
     "VALUES(:caption ,:description, :parent, :type,:s_type)");
 const QString kUpdateDepartment = QStringLiteral(
     "UPDATE cmn_department.department SET s_caption=:caption, s_description=:description, "
     "id_parent=:parent, type=:type, s_type=:s_type where id=:id");
+
+const screens::Registration<Form31> registration;
 
 } // namespace
 
@@ -28,7 +31,6 @@ Form31::Form31(QWidget *parent)
 {
     setObjectName(QStringLiteral("Form31"));
     setWindowTitle(QStringLiteral("Ведение подразделений (31)"));
-
     department.setConnection(&DataModule6::instance()->ADO_DB);
     department.setSql(kDepartmentChoices);
     department.setSort(QStringLiteral("s_caption"));
@@ -40,8 +42,15 @@ Form31::Form31(QWidget *parent)
     p_department->setDataset(&department);
     CheckBox1 = ui::named<QCheckBox>(QStringLiteral("CheckBox1"), QStringLiteral("Склад"));
     type_combo = ui::named<QComboBox>(QStringLiteral("type_combo"));
-    type_combo->setEditable(false);
     type_combo->addItems({QStringLiteral("Склад ГП"), QStringLiteral("Склад заготовок"), QStringLiteral("Склад сырья")});
+
+    setStatements(kInsertDepartment, kUpdateDepartment);
+    field(QStringLiteral("s_caption"), Edit1).param(QStringLiteral("caption")).required();
+    field(QStringLiteral("s_description"), Edit2).param(QStringLiteral("description"));
+    field(QStringLiteral("id_parent"), p_department).param(QStringLiteral("parent")).keptForNew();
+    field(
+        QStringLiteral("type"), type_combo, [this] { return QVariant(type_combo->currentIndex()); },
+        [this](const QVariant &kind) { showKind(kind.toInt() >= 0 ? kind.toInt() : -1); }, [this] { showKind(-1); });
 
     ui::FormBuilder form(this);
     ui::FieldGroup group = form.group(QStringLiteral("Данные о позиции"));
@@ -68,23 +77,15 @@ void Form31::showKind(int kind)
         typeLabel->setEnabled(warehouse);
 }
 
-bool Form31::complete() const
+void Form31::openLists()
 {
-    return !typedText(Edit1).isEmpty();
+    department.open();
+    department.first();
 }
 
-void Form31::write()
+void Form31::bindExtra(Command &command)
 {
-    Command &command = DataModule6::instance()->cmd_all;
-    command.setText(tag() == 1 ? kInsertDepartment : kUpdateDepartment);
-    command.setParam(QStringLiteral("caption"), typedText(Edit1));
-    command.setParam(QStringLiteral("description"), typedText(Edit2));
-    command.setParam(QStringLiteral("parent"), p_department->hasEntry() ? p_department->keyValue() : 0);
-    command.setParam(QStringLiteral("type"), type_combo->currentIndex());
     command.setParam(QStringLiteral("s_type"), storedText(type_combo->currentIndex() >= 0 ? type_combo->currentText() : QString()));
-    if (tag() != 1)
-        command.setParam(QStringLiteral("id"), DataModule6::instance()->department.field(QStringLiteral("id")).asInteger());
-    command.exec();
 }
 
 void Form31::closed()

@@ -12,9 +12,8 @@ namespace ui {
 class LookupBox;
 }
 
-// "Ведение подразделений (31)": the editor of one department, opened by the department list
-// (Form30). Tag 1 creates a department, any other value changes the current row of
-// `department`. A department ticked "Склад" is a warehouse of the kind chosen in `type_combo`.
+// "Ведение подразделений (31)": the editor of one department of the department list (Form30).
+// A department ticked "Склад" is a warehouse of the kind chosen in `type_combo`.
 class Form31 : public EditDialog
 {
     Q_OBJECT
@@ -37,7 +36,7 @@ public:
     void showKind(int kind);
 
 protected:
-    bool complete() const override;
-    void write() override;
+    void openLists() override;
+    void bindExtra(Command &command) override;
     void closed() override;
 };

@@ -1,5 +1,6 @@
 #include "form32_roles.h"
 
+#include "screens.h"
 #include "datamodule6.h"
 #include "grid.h"
 
@@ -18,3 +19,10 @@ Form32::Form32(QWidget *parent)
     // A list to look at: the delete button asks nothing and deletes nothing.
     disconnect(deleteButton(), &QPushButton::clicked, this, nullptr);
 }
+
+namespace {
+const screens::Registration<Form32> registration{
+    {QStringLiteral("Справочники/Роли"),
+     [](Form32 &list) { screens::showOverList(DataModule6::instance()->role, list); }},
+};
+} // namespace

@@ -3,7 +3,8 @@
 #include "datamodule6.h"
 #include "form14_contractor_edit.h"
 #include "formbuilder.h"
-#include "forms.h"
+#include "modes.h"
+#include "screens.h"
 #include "grid.h"
 #include "messagebox.h"
 #include "transaction.h"
@@ -77,7 +78,7 @@ void Form34::closed()
 
 void Form34::addRow()
 {
-    Form14 &editor = *forms().form14;
+    Form14 &editor = *screens::get<Form14>();
     editor.clearBoxes();
     editor.setTag(1);
     editor.execModal();
@@ -89,7 +90,7 @@ void Form34::changeRow()
     if (tag() != 0 || list.isEmpty())
         return;
     rememberRow();
-    Form14 &editor = *forms().form14;
+    Form14 &editor = *screens::get<Form14>();
     editor.setTag(0);
     editor.Edit2->setText(list.field(QStringLiteral("s_caption")).asString().trimmed());
     editor.Edit1->setText(list.field(QStringLiteral("s_full_caption")).asString().trimmed());
@@ -116,27 +117,44 @@ bool Form34::pick(int mode)
         return true;
     const int id = list.field(QStringLiteral("id")).asInteger();
     if (mode == 60) {
-        if (!m_purchaseReceiver)
+        if (!PickSource<PurchaseContractorReceiver>::pickReceiver())
             return true;
         const bool assigned = ui::runGuarded([&] {
             Transaction transaction(dm().ADO_DB);
             Command &cmd = dm().cmd_all;
             cmd.setText(QString::fromUtf8(kAssignToRequest));
             cmd.setParam(QStringLiteral("id_jur_person"), id);
-            cmd.setParam(QStringLiteral("id"), m_purchaseReceiver->currentPurchaseRequestId());
+            cmd.setParam(QStringLiteral("id"), PickSource<PurchaseContractorReceiver>::pickReceiver()->currentPurchaseRequestId());
             cmd.exec();
             transaction.commit();
         });
         if (!assigned)
             return false;
-        m_purchaseReceiver->purchaseRequestsChanged();
+        PickSource<PurchaseContractorReceiver>::pickReceiver()->purchaseRequestsChanged();
         return true;
     }
-    if (m_receiver) {
-        if (id != m_receiver->contractorId(mode))
-            m_receiver->setContractorId(mode, id);
-        if (m_receiver->contractorId(mode) != 0)
-            m_receiver->showContractor(mode, list.field(QStringLiteral("s_full_caption")).asString().trimmed());
+    if (PickSource<ContractorPickReceiver>::pickReceiver()) {
+        if (id != PickSource<ContractorPickReceiver>::pickReceiver()->contractorId(mode))
+            PickSource<ContractorPickReceiver>::pickReceiver()->setContractorId(mode, id);
+        if (PickSource<ContractorPickReceiver>::pickReceiver()->contractorId(mode) != 0)
+            PickSource<ContractorPickReceiver>::pickReceiver()->showContractor(mode, list.field(QStringLiteral("s_full_caption")).asString().trimmed());
     }
     return true;
 }
+
+namespace {
+const screens::Registration<Form34> registration{
+    {QStringLiteral("Справочники/Контрагенты"),
+     [](Form34 &list) {
+         DataModule6 &dm = *DataModule6::instance();
+         list.setTag(tag::Menu);
+         if (!ui::runGuarded([&] { dm.jur_person.open(); }))
+             return;
+         list.restoreEditor();
+         list.CheckBox1->hide();
+         list.execModal();
+         dm.jur_person.close();
+         list.CheckBox1->show();
+     }},
+};
+} // namespace

@@ -2,13 +2,16 @@
 
 #include "contractorpick.h"
 #include "listdialog.h"
+#include "picker.h"
 
 class QCheckBox;
 
 // "Контрагенты (34)": the contractor list over the shared `jur_person`. From the main menu it
 // edits contractors through Form14; other screens open it as the contractor picker
 // (modes 39, 43, 60, 61, 68). "Заявки" restricts the list to suppliers with purchase requests.
-class Form34 : public ui::ListDialog
+class Form34 : public ui::ListDialog,
+               public PickSource<ContractorPickReceiver>,
+               public PickSource<PurchaseContractorReceiver>
 {
     Q_OBJECT
 
@@ -18,8 +21,8 @@ public:
     QCheckBox *CheckBox1 = nullptr; // "Заявки"
 
     // The openers that receive a pick; an opener sets itself before showing the list.
-    void setPickReceiver(ContractorPickReceiver *receiver) { m_receiver = receiver; }
-    void setPickReceiver(PurchaseContractorReceiver *receiver) { m_purchaseReceiver = receiver; }
+    using PickSource<ContractorPickReceiver>::setPickReceiver;
+    using PickSource<PurchaseContractorReceiver>::setPickReceiver;
 
     // The statements of `jur_person` with and without "Заявки".
     static QString requestsStatement();
@@ -34,7 +37,4 @@ protected:
 
 private:
     void CheckBox1Click(bool checked);
-
-    ContractorPickReceiver *m_receiver = nullptr;
-    PurchaseContractorReceiver *m_purchaseReceiver = nullptr;
 };

@@ -2,7 +2,8 @@
 
 #include "datamodule6.h"
 #include "form58_role_edit.h"
-#include "forms.h"
+#include "modes.h"
+#include "screens.h"
 #include "grid.h"
 #include "messagebox.h"
 
@@ -38,7 +39,7 @@ Form35::Form35(QWidget *parent)
 
 void Form35::addRow()
 {
-    Form58 &editor = *forms().form58;
+    Form58 &editor = *screens::get<Form58>();
     editor.Edit1->clear();
     editor.Edit2->clear();
     editor.CheckBox1->setChecked(true);
@@ -52,7 +53,7 @@ void Form35::changeRow()
     if (!roles().isOpen() || roles().isEmpty())
         return;
     rememberRow();
-    Form58 &editor = *forms().form58;
+    Form58 &editor = *screens::get<Form58>();
     editor.setTag(0);
     const Dataset &row = roles();
     editor.Edit2->setText(row.field(QStringLiteral("s_caption")).asString().trimmed());
@@ -72,3 +73,14 @@ void Form35::closed()
 {
     roles().close();
 }
+
+namespace {
+const screens::Registration<Form35> registration{
+    {QStringLiteral("Справочники/Администрарование"),
+     [](Form35 &list) {
+         list.setTag(tag::Menu);
+         list.restoreEditor();
+         screens::showOverList(DataModule6::instance()->role, list);
+     }},
+};
+} // namespace

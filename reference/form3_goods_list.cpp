@@ -2,7 +2,8 @@
 
 #include "datamodule6.h"
 #include "form7_goods_editor.h"
-#include "forms.h"
+#include "modes.h"
+#include "screens.h"
 #include "grid.h"
 #include "lookupbox.h"
 #include "messagebox.h"
@@ -128,15 +129,15 @@ void Form3::DBGridEh1Columns12EditButtonClick()
         processes.setFiltered(true);
         processes.open();
     });
-    if (opened && openProcesses)
-        openProcesses(id, marka);
+    if (opened)
+        screens::call(QString::fromLatin1(screens::kItemProcessesHook), {id, marka});
     processes.close();
     ui::runGuarded([&] { processes.setFiltered(false); });
 }
 
 void Form3::addRow()
 {
-    Form7 &editor = *forms().form7;
+    Form7 &editor = *screens::get<Form7>();
     rememberRow();
     editor.clearBoxes();
     editor.openLists();
@@ -154,7 +155,7 @@ void Form3::changeRow()
     Dataset &items = dm().inventory_items;
     if (tag() != 0 || items.isEmpty())
         return;
-    Form7 &editor = *forms().form7;
+    Form7 &editor = *screens::get<Form7>();
     rememberRow();
     editor.openLists();
     editor.setTag(2);
@@ -213,9 +214,21 @@ bool Form3::pick(int mode)
             return false;
         }
     }
-    if (m_receiver)
-        m_receiver->itemPicked(mode, p);
+    if (pickReceiver())
+        pickReceiver()->itemPicked(mode, p);
     if (!items.isEmpty())
         items.setRecNo(rememberedRow());
     return true;
 }
+
+namespace {
+const screens::Registration<Form3> registration{
+    {QStringLiteral("Справочники/ТМЦ"),
+     [](Form3 &list) {
+         list.setTag(tag::Menu);
+         list.restoreEditor(); // the goods list opens its list itself
+         list.execModal();
+         DataModule6::instance()->inventory_items.close();
+     }},
+};
+} // namespace

@@ -3,6 +3,7 @@
 #include "dataset.h"
 #include "itempick.h"
 #include "listdialog.h"
+#include "picker.h"
 
 #include <QString>
 #include <functional>
@@ -10,7 +11,7 @@
 // "ТМЦ (3)": the goods and materials list over the shared `inventory_items`. Opened from the
 // main menu it edits items through Form7; other screens open it as the item picker
 // (modes 3, 4, 33, 44, 63) and receive the pick through ItemPickReceiver.
-class Form3 : public ui::ListDialog
+class Form3 : public ui::ListDialog, public PickSource<ItemPickReceiver>
 {
     Q_OBJECT
 
@@ -22,13 +23,7 @@ public:
     int presetKind = -1;
 
     // The opener that receives a pick; the opener sets it before showing the list.
-    void setPickReceiver(ItemPickReceiver *receiver) { m_receiver = receiver; }
-    ItemPickReceiver *pickReceiver() const { return m_receiver; }
 
-    // The "..." cell of a row: called with the item's id and `marka` (as stored) while the
-    // shared `proc_tech` list is open and filtered to that item's processes. The process
-    // list is closed and its filter switched off when the call returns.
-    std::function<void(int itemId, const QString &marka)> openProcesses;
 
     // Number of processes of an item (parameter id_ii), asked before a pick in mode 44.
     Dataset processCount;
@@ -51,7 +46,6 @@ private:
     void DBGridEh1TitleClick(const QString &field);
     void DBGridEh1Columns12EditButtonClick();
 
-    ItemPickReceiver *m_receiver = nullptr;
 };
 
 // Sort of a goods list on a click on the title of `field`: "marka" and "s_nom" alternate

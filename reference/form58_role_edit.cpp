@@ -1,5 +1,6 @@
 #include "form58_role_edit.h"
 
+#include "screens.h"
 #include "datamodule6.h"
 #include "formbuilder.h"
 
@@ -60,3 +61,7 @@ void Form58::write()
         command.setParam(QStringLiteral("id"), DataModule6::instance()->role.field(QStringLiteral("id")).asInteger());
     command.exec();
 }
+
+namespace {
+const screens::Registration<Form58> registration;
+} // namespace

@@ -2,7 +2,8 @@
 
 #include "datamodule6.h"
 #include "form2_person.h"
-#include "forms.h"
+#include "modes.h"
+#include "screens.h"
 #include "grid.h"
 #include "lookupbox.h"
 #include "messagebox.h"
@@ -45,15 +46,15 @@ Form5::Form5(QWidget *parent)
 void Form5::prepareWorkerPick(ShiftWorkerReceiver &receiver, bool keepAdd)
 {
     preparePicker(11, keepAdd);
-    m_workerReceiver = &receiver;
-    m_personReceiver = nullptr;
+    PickSource<ShiftWorkerReceiver>::setPickReceiver(&receiver);
+    PickSource<ResponsiblePersonReceiver>::setPickReceiver(nullptr);
 }
 
 void Form5::preparePersonPick(int mode, ResponsiblePersonReceiver &receiver)
 {
     preparePicker(mode, false);
-    m_personReceiver = &receiver;
-    m_workerReceiver = nullptr;
+    PickSource<ResponsiblePersonReceiver>::setPickReceiver(&receiver);
+    PickSource<ShiftWorkerReceiver>::setPickReceiver(nullptr);
 }
 
 QString Form5::deleteQuestion() const
@@ -63,7 +64,7 @@ QString Form5::deleteQuestion() const
 
 void Form5::addRow()
 {
-    Form2 &editor = *forms().form2;
+    Form2 &editor = *screens::get<Form2>();
     editor.Edit1->clear();
     editor.Edit2->clear();
     editor.Edit3->clear();
@@ -89,7 +90,7 @@ void Form5::changeRow()
     if (tag() != 0 || workers().isEmpty())
         return;
     rememberRow();
-    Form2 &editor = *forms().form2;
+    Form2 &editor = *screens::get<Form2>();
     editor.setWindowTitle(QStringLiteral("Изменение данных работника"));
     editor.setTag(2);
     if (!ui::runGuarded([&] {
@@ -111,7 +112,7 @@ void Form5::changeRow()
 
 void Form5::deleteRow()
 {
-    Command &command = forms().form2->cmd_person;
+    Command &command = screens::get<Form2>()->cmd_person;
     command.setText(kDeletePerson);
     command.setParam(QStringLiteral("id"), workers().field(QStringLiteral("id")).asInteger());
     command.exec();
@@ -123,8 +124,8 @@ bool Form5::pick(int mode)
     const bool hasRow = row.isOpen() && !row.isEmpty();
     if (mode == 11) {
         Selected = 0;
-        if (hasRow && m_workerReceiver) {
-            ShiftWorkerReceiver &entry = *m_workerReceiver;
+        if (hasRow && workerReceiver()) {
+            ShiftWorkerReceiver &entry = *workerReceiver();
             const int id = row.field(QStringLiteral("id")).asInteger();
             if (entry.savedWorkerId() == 0)
                 entry.workerBox()->setText(row.field(QStringLiteral("s_caption")).asString().trimmed());
@@ -136,8 +137,8 @@ bool Form5::pick(int mode)
         }
         return true;
     }
-    if (hasRow && m_personReceiver) {
-        ResponsiblePersonReceiver &header = *m_personReceiver;
+    if (hasRow && personReceiver()) {
+        ResponsiblePersonReceiver &header = *personReceiver();
         const int id = row.field(QStringLiteral("id")).asInteger();
         if (id != header.responsiblePersonId())
             header.setResponsiblePersonId(id);
@@ -156,6 +157,17 @@ void Form5::activated()
 void Form5::closed()
 {
     // A receiver is good for the one pick it was prepared for.
-    m_workerReceiver = nullptr;
-    m_personReceiver = nullptr;
+    PickSource<ShiftWorkerReceiver>::setPickReceiver(nullptr);
+    PickSource<ResponsiblePersonReceiver>::setPickReceiver(nullptr);
 }
+
+namespace {
+const screens::Registration<Form5> registration{
+    {QStringLiteral("Справочники/Персонал"),
+     [](Form5 &list) {
+         list.setTag(tag::Menu);
+         list.restoreEditor(); // after a pick: "Изменить" again, "Добавить" and "Удалить" shown
+         screens::showOverList(DataModule6::instance()->workers, list);
+     }},
+};
+} // namespace

@@ -1,15 +1,16 @@
 #pragma once
 
 #include "listdialog.h"
-
-class ShiftWorkerReceiver;
-class ResponsiblePersonReceiver;
+#include "personpick.h"
+#include "picker.h"
 
 // "Список сотрудников (5)": the personnel list over the shared `workers`. Tag 0 is the editor
 // opened from the main menu (persons are created and changed through Form2); Tags 11, 43, 61
 // and 68 make it the person picker of the shift-work entry and of the order, purchase request
 // and shipment request headers.
-class Form5 : public ui::ListDialog
+class Form5 : public ui::ListDialog,
+              public PickSource<ShiftWorkerReceiver>,
+              public PickSource<ResponsiblePersonReceiver>
 {
     Q_OBJECT
 
@@ -36,6 +37,6 @@ protected:
     void closed() override;
 
 private:
-    ShiftWorkerReceiver *m_workerReceiver = nullptr;
-    ResponsiblePersonReceiver *m_personReceiver = nullptr;
+    ShiftWorkerReceiver *workerReceiver() const { return PickSource<ShiftWorkerReceiver>::pickReceiver(); }
+    ResponsiblePersonReceiver *personReceiver() const { return PickSource<ResponsiblePersonReceiver>::pickReceiver(); }
 };

@@ -1,5 +1,6 @@
 #include "form7_goods_editor.h"
 
+#include "screens.h"
 #include "datamodule6.h"
 #include "formbuilder.h"
 #include "keyfilters.h"
@@ -192,3 +193,7 @@ void Form7::Button1Click()
     });
     accept();
 }
+
+namespace {
+const screens::Registration<Form7> registration;
+} // namespace

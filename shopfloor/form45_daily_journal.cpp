@@ -1,5 +1,7 @@
 #include "form45_daily_journal.h"
 
+#include "screens.h"
+#include "session.h"
 #include "datepicker.h"
 #include "formbuilder.h"
 #include "grid.h"
@@ -38,14 +40,9 @@ Form45::Form45(QWidget *parent)
     resize(980, 560);
 }
 
-bool Form45::isAcceptorLogin(const QString &login)
-{
-    return login == QLatin1String("brennik") || login == QLatin1String("solvara") || login == QLatin1String("taddem");
-}
-
 void Form45::applyLoginRestrictions(const QString &login)
 {
-    const bool acceptor = isAcceptorLogin(login);
+    const bool acceptor = Session::isAcceptorLogin(login);
     m_add->setEnabled(!acceptor);
     m_delete->setEnabled(!acceptor);
     const bool econom = login == QLatin1String("econom");
@@ -57,3 +54,7 @@ void Form45::applyLoginRestrictions(const QString &login)
         m_delete->setEnabled(false);
     }
 }
+
+namespace {
+const screens::Registration<Form45> registration;
+} // namespace

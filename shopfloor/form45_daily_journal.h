@@ -13,8 +13,7 @@ class DatePicker;
 class Grid;
 }
 
-// The shop floor's daily production journal, "Производство (45)". It also carries the
-// logged-in user's identity and the current shift, which other screens read.
+// The shop floor's daily production journal, "Производство (45)".
 class Form45 : public ui::Dialog
 {
     Q_OBJECT
@@ -22,18 +21,8 @@ class Form45 : public ui::Dialog
 public:
     explicit Form45(QWidget *parent = nullptr);
 
-    // Identity of the logged-in user, set by the login.
-    QString UserLogin;
-    QString UserPassword;
-    int UserId = 0;
-    int UserPersonId = 0;
-    // 1, 2, 3 for the shifts, 4 for overtime.
-    int CurrentShift = 1;
-
     // What the login allows: the acceptor logins may not add or delete; "econom" only sees.
     void applyLoginRestrictions(const QString &login);
-
-    static bool isAcceptorLogin(const QString &login);
 
     QPushButton *addButton() const { return m_add; }
     QPushButton *deleteButton() const { return m_delete; }

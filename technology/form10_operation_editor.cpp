@@ -4,7 +4,7 @@
 #include "form33_process_editor.h"
 #include "form8_operation_types.h"
 #include "formbuilder.h"
-#include "forms.h"
+#include "screens.h"
 #include "keyfilters.h"
 #include "lookupbox.h"
 #include "messagebox.h"
@@ -18,7 +18,9 @@ const QString kNextOrder = QStringLiteral(
     "select (case when max(o.orderby) is null then 0 else max(o.orderby) end) +1 as orderby from mnf_operation.operation o \n"
     "where o.id_proc_tech=:id_pt");
 const QString kStates = QStringLiteral("select * from mnf_operation.operation_state");
-const QString kStatesFilter = QStringLiteral("id<2");
+// The two results an operation may have; "Не задан" (-1) stays in the table for operations
+// saved without one but is not offered: -1 is also the chooser's "nothing chosen".
+const QString kStatesFilter = QStringLiteral("id>=0 and id<2");
 
 const QString kInsertOperation = QStringLiteral(
     "INSERT INTO mnf_operation.operation(id_type, id_state, price, id_inventory_items, id_proc_tech, orderby)"
@@ -103,7 +105,7 @@ bool Form10::complete() const
 void Form10::write()
 {
     DataModule6 &dm = *DataModule6::instance();
-    const Form33 &process = *forms().form33;
+    const Form33 &process = *screens::get<Form33>();
     Command &command = dm.cmd_all;
     command.setText(tag() == 1 ? kInsertOperation : kUpdateOperation);
     command.setParam(QStringLiteral("id_type"), TypeId);
@@ -125,5 +127,9 @@ void Form10::activated()
 
 void Form10::pickType()
 {
-    forms().form8->showPicker();
+    screens::get<Form8>()->showPicker();
 }
+
+namespace {
+const screens::Registration<Form10> registration;
+} // namespace

@@ -2,10 +2,10 @@
 
 #include "datamodule6.h"
 #include "form10_operation_editor.h"
-#include "form303_material_list.h"
-#include "form3_goods_list.h"
+#include "listdialog.h"
+#include "picker.h"
 #include "formbuilder.h"
-#include "forms.h"
+#include "screens.h"
 #include "grid.h"
 #include "messagebox.h"
 #include "sqltext.h"
@@ -53,7 +53,7 @@ DataModule6 &dm()
 } // namespace
 
 Form33::Form33(QWidget *parent)
-    : ui::Dialog(parent)
+    : DocumentDialog(parent)
 {
     setObjectName(QStringLiteral("Form33"));
     setWindowTitle(QStringLiteral("Список операций (33)"));
@@ -71,34 +71,33 @@ Form33::Form33(QWidget *parent)
     m_materialPick->setFixedWidth(30);
     full_price = ui::named<QLabel>(QStringLiteral("full_price"));
     m_save = ui::button(QStringLiteral("Сохранить"), QStringLiteral("Button1"));
-    m_grid = ui::named<ui::Grid>(QStringLiteral("DBGridEh1"));
-    m_add = ui::button(QStringLiteral("Добавить"), QStringLiteral("Button4"));
-    m_change = ui::button(QStringLiteral("Изменить"), QStringLiteral("Button5"));
-    m_delete = ui::button(QStringLiteral("Удалить"), QStringLiteral("Button6"));
-    Edit1 = ui::named<QLineEdit>(QStringLiteral("Edit1"));
+    Edit1 = barBox();
+    addButton()->setObjectName(QStringLiteral("Button4"));
+    changeButton()->setObjectName(QStringLiteral("Button5"));
+    deleteButton()->setObjectName(QStringLiteral("Button6"));
     m_saveExit = ui::button(QStringLiteral("Сохранить и выйти"), QStringLiteral("Button7"));
     m_cancel = ui::button(QStringLiteral("Отмена"), QStringLiteral("Button8"));
 
-    m_grid->setDataset(&dm().operation);
-    m_grid->addColumn(QStringLiteral("orderby"), QStringLiteral("Номер п.п."), 80).centred();
-    m_grid->addColumn(QStringLiteral("s_type"), QStringLiteral("Операция"), 260);
-    m_grid->addColumn(QStringLiteral("s_state"), QStringLiteral("Результат"), 160);
-    m_grid->addColumn(QStringLiteral("price"), QStringLiteral("Цена"), 90);
-    m_grid->columnsChanged();
+    setLines(&dm().operation);
+    setLineDelete(kDeleteOperation, kDeleteQuestion);
+    ui::Grid *g = grid();
+    g->addColumn(QStringLiteral("orderby"), QStringLiteral("Номер п.п."), 80).centred();
+    g->addColumn(QStringLiteral("s_type"), QStringLiteral("Операция"), 260);
+    g->addColumn(QStringLiteral("s_state"), QStringLiteral("Результат"), 160);
+    g->addColumn(QStringLiteral("price"), QStringLiteral("Цена"), 90);
 
-    ui::FormBuilder form(this);
-    ui::FieldGroup head = form.group(kHeader);
-    head.row(QStringLiteral("Наименование ТП:"), Edit3)
-        .row(QStringLiteral("Изделие:"), {Edit2, m_productPick})
-        .row(QStringLiteral("Исходный ТМЦ:"), {Edit4, m_materialPick})
-        .row(QStringLiteral("Итого:"), full_price)
-        .row(m_save);
-    m_header = qobject_cast<QGroupBox *>(head.widget());
-    form.grid(m_grid);
-    form.bar().add(m_add).add(m_change).add(m_delete).fill(Edit1).add(m_saveExit).add(m_cancel);
-    form.finish();
+    layOut(
+        [this](ui::FormBuilder &form) {
+            ui::FieldGroup head = form.group(kHeader);
+            head.row(QStringLiteral("Наименование ТП:"), Edit3)
+                .row(QStringLiteral("Изделие:"), {Edit2, m_productPick})
+                .row(QStringLiteral("Исходный ТМЦ:"), {Edit4, m_materialPick})
+                .row(QStringLiteral("Итого:"), full_price)
+                .row(m_save);
+            m_header = qobject_cast<QGroupBox *>(head.widget());
+        },
+        {m_saveExit, m_cancel});
 
-    setDefaultButton(m_add);
     setCancelButton(m_cancel);
     resize(700, 520);
 
@@ -112,10 +111,6 @@ Form33::Form33(QWidget *parent)
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_productPick, &QPushButton::clicked, this, &Form33::pickProduct);
     connect(m_materialPick, &QPushButton::clicked, this, &Form33::pickMaterial);
-    connect(m_add, &QPushButton::clicked, this, &Form33::addOperation);
-    connect(m_change, &QPushButton::clicked, this, &Form33::changeOperation);
-    connect(m_delete, &QPushButton::clicked, this, &Form33::deleteOperation);
-    connect(m_grid, &ui::Grid::rowDoubleClicked, this, [this] { changeOperation(); });
 }
 
 void Form33::prepareNew(bool forItem, int itemId, const QString &itemName)
@@ -128,13 +123,13 @@ void Form33::prepareNew(bool forItem, int itemId, const QString &itemName)
     dm().operation.setParam(QStringLiteral("id_proc_tech"), 0);
     dm().operation.open();
     // Operations belong to a saved process.
-    enableOperations(false);
+    setLocked(true);
     MaterialId = 0;
     if (forItem) {
         ProductId = itemId;
         Edit2->setText(itemName);
         savedMaterial = savedName = savedProduct = itemName;
-        setTag(11);
+        setTag(tag::NewProcessOfItem);
     } else {
         ProductId = 0;
         Edit2->clear();
@@ -168,7 +163,7 @@ void Form33::prepareChange(const Dataset &process)
     Edit4->setText(savedMaterial);
     Edit1->clear();
     // A saved process takes operations, whatever an abandoned new one left behind.
-    enableOperations(true);
+    setLocked(false);
 }
 
 void Form33::closeLists()
@@ -197,7 +192,7 @@ bool Form33::save()
     if (!ui::MessageBox::question(QStringLiteral("Сохранить изменения?"), QStringLiteral("Сохраннение")))
         return false;
 
-    const bool isNew = tag() == 1 || tag() == 11;
+    const bool isNew = tag() == tag::New || tag() == tag::NewProcessOfItem;
     int newId = 0;
     const bool written = ui::runGuarded([&] {
         Transaction transaction(dm().ADO_DB);
@@ -232,7 +227,7 @@ bool Form33::save()
         if (processes.isOpen())
             processes.refresh();
     });
-    enableOperations(true);
+    setLocked(false);
     if (processes.isOpen() && !processes.isEmpty() && row > 0)
         processes.setRecNo(row);
     return true;
@@ -240,10 +235,10 @@ bool Form33::save()
 
 void Form33::itemPicked(int mode, const ItemPick &pick)
 {
-    if (mode == 3) {
+    if (mode == modeNumber(PickerMode::ProcessMaterial)) {
         Edit4->setText(pick.marka);
         MaterialId = pick.id;
-    } else if (mode == 33) {
+    } else if (mode == modeNumber(PickerMode::ProcessProduct)) {
         Edit2->setText(pick.marka);
         Edit3->setText(pick.marka);
         ProductId = pick.id;
@@ -252,56 +247,50 @@ void Form33::itemPicked(int mode, const ItemPick &pick)
 
 void Form33::pickProduct()
 {
-    pickFromGoodsList(33, kGoodsPick + kProducts);
+    pickFromGoodsList(PickerMode::ProcessProduct, kGoodsPick + kProducts);
 }
 
-// The goods list as a picker over a statement of the editor's own; its own statement, captions
-// and buttons come back afterwards.
-void Form33::pickFromGoodsList(int mode, const QString &statement)
+// The goods list as a picker over a statement of the editor's own; its own statement comes
+// back afterwards.
+void Form33::pickFromGoodsList(PickerMode mode, const QString &statement)
 {
-    Form3 &list = *forms().form3;
     Dataset &items = dm().inventory_items;
-    list.addButton()->hide();
-    list.deleteButton()->hide();
-    list.changeButton()->setText(QStringLiteral("Выбрать"));
     const QString own = items.sql();
-    items.setSql(statement);
-    if (ui::runGuarded([&] { items.open(); })) {
-        list.setTag(mode);
-        list.setPickReceiver(this);
-        list.execModal();
-        list.setPickReceiver(nullptr);
-    }
-    list.addButton()->show();
-    list.deleteButton()->show();
-    list.changeButton()->setText(QStringLiteral("Изменить"));
-    items.close();
-    items.setSql(own);
+    PickerOptions options;
+    options.prepare = [&](ui::ListDialog &) {
+        items.setSql(statement);
+        return ui::runGuarded([&] { items.open(); });
+    };
+    options.restore = [&](ui::ListDialog &) {
+        items.close();
+        items.setSql(own);
+    };
+    screens::openPicker<ItemPickReceiver>(QStringLiteral("Form3"), mode, *this, options);
 }
 
 void Form33::pickMaterial()
 {
-    if (tag() == 11) {
-        // A process started from an item's own list takes neither blanks nor paints.
-        Form303 &list = *forms().form303;
-        list.changeButton()->setText(QStringLiteral("Выбрать"));
-        list.items.close();
-        list.items.setSql(kGoodsPick + kItemMaterials);
-        if (!ui::runGuarded([&] { list.items.open(); }))
-            return;
-        list.setTag(3);
-        list.setPickReceiver(this);
-        list.execModal();
-        list.setPickReceiver(nullptr);
+    if (tag() != tag::NewProcessOfItem) {
+        pickFromGoodsList(PickerMode::ProcessMaterial, kGoodsPick + kMaterials);
         return;
     }
-    pickFromGoodsList(3, kGoodsPick + kMaterials);
+    // A process started from an item's own list takes neither blanks nor paints: the reduced
+    // material list, which stays a picker.
+    PickerOptions options;
+    options.keepPickerLook = true;
+    options.prepare = [](ui::ListDialog &list) {
+        Dataset &items = *list.dataset();
+        items.close();
+        items.setSql(kGoodsPick + kItemMaterials);
+        return ui::runGuarded([&] { items.open(); });
+    };
+    screens::openPicker<ItemPickReceiver>(QStringLiteral("Form303"), PickerMode::ProcessMaterial, *this, options);
 }
 
-void Form33::addOperation()
+void Form33::addLine()
 {
-    Form10 &editor = *forms().form10;
-    editor.setTag(1);
+    Form10 &editor = *screens::get<Form10>();
+    editor.setTag(tag::New);
     if (ProductId == 0 || MaterialId == 0) {
         ui::MessageBox::error(QStringLiteral("Необходимо выбрать издение и материал."));
         return;
@@ -311,49 +300,25 @@ void Form33::addOperation()
     editor.execModal();
     editor.nextOrder.close();
     editor.states.close();
-    refreshTotal();
 }
 
-void Form33::changeOperation()
+void Form33::changeLine()
 {
-    Dataset &operations = dm().operation;
-    if (!operations.isOpen() || operations.isEmpty())
-        return;
-    const int row = operations.recNo();
-    Form10 &editor = *forms().form10;
-    if (!ui::runGuarded([&] { editor.prepareChange(operations); }))
+    Form10 &editor = *screens::get<Form10>();
+    if (!ui::runGuarded([&] { editor.prepareChange(*lines()); }))
         return;
     editor.execModal();
     editor.states.close();
-    if (!operations.isEmpty())
-        operations.setRecNo(row);
-    refreshTotal();
 }
 
-void Form33::deleteOperation()
+void Form33::linesChanged()
 {
-    Dataset &operations = dm().operation;
-    if (!operations.isOpen() || operations.isEmpty())
-        return;
-    const int row = operations.recNo();
-    if (!ui::MessageBox::question(kDeleteQuestion, QStringLiteral("Удаление")))
-        return;
-    const bool deleted = ui::runGuarded([&] {
-        Transaction transaction(dm().ADO_DB);
-        Command &command = dm().cmd_all;
-        command.setText(kDeleteOperation);
-        command.setParam(QStringLiteral("id"), operations.field(QStringLiteral("id")).asInteger());
-        command.exec();
-        transaction.commit();
-    });
-    if (!deleted)
-        return;
-    ui::runGuarded([&] {
-        operations.refresh();
-        if (!operations.isEmpty())
-            operations.setRecNo(row);
-    });
-    refreshTotal();
+    ui::runGuarded([this] { fullPrice.refresh(); });
+}
+
+void Form33::lockChanged(bool locked)
+{
+    m_saveExit->setEnabled(!locked);
 }
 
 void Form33::setHeader()
@@ -371,15 +336,6 @@ void Form33::showTotal()
     full_price->setText(total.isNull() ? QStringLiteral("0") : total.asString());
 }
 
-void Form33::refreshTotal()
-{
-    ui::runGuarded([this] { fullPrice.refresh(); });
-}
-
-void Form33::enableOperations(bool on)
-{
-    m_add->setEnabled(on);
-    m_change->setEnabled(on);
-    m_delete->setEnabled(on);
-    m_saveExit->setEnabled(on);
-}
+namespace {
+const screens::Registration<Form33> registration;
+} // namespace

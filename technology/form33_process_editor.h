@@ -1,8 +1,9 @@
 #pragma once
 
 #include "dataset.h"
-#include "dialog.h"
+#include "documentdialog.h"
 #include "itempick.h"
+#include "modes.h"
 
 #include <QString>
 
@@ -16,10 +17,11 @@ class Grid;
 }
 
 // "Список операций (33)": one technological process — its name, product and source material —
-// with its operations (shared `operation`) and their total price. Tag 1 is a new process,
-// 11 a new process of the item the process list was opened for, 0 a saved one. Operations
-// can be added, changed and deleted (through Form10) once the process is saved.
-class Form33 : public ui::Dialog, public ItemPickReceiver
+// with its operations (shared `operation`) and their total price, a document on the document
+// base. Tag 1 is a new process, 11 a new process of the item the process list was opened for,
+// 0 a saved one. Operations can be added, changed and deleted (through Form10) once the
+// process is saved: until then the document is locked.
+class Form33 : public DocumentDialog, public ItemPickReceiver
 {
     Q_OBJECT
 
@@ -30,7 +32,7 @@ public:
     QLineEdit *Edit2;   // "Изделие:" (read-only, filled by the product picker)
     QLineEdit *Edit4;   // "Исходный ТМЦ:" (read-only, filled by the material picker)
     QLabel *full_price; // "Итого:"
-    QLineEdit *Edit1;   // the text box of the bottom bar
+    QLineEdit *Edit1;   // the text box of the bottom bar (the base's)
 
     int ProductId = 0;
     int ProcessId = 0; // 0 while the process is new
@@ -44,13 +46,9 @@ public:
     Dataset fullPrice;
 
     QGroupBox *header() const { return m_header; }
-    ui::Grid *grid() const { return m_grid; }
     QPushButton *saveButton() const { return m_save; }
     QPushButton *productButton() const { return m_productPick; }
     QPushButton *materialButton() const { return m_materialPick; }
-    QPushButton *addButton() const { return m_add; }
-    QPushButton *changeButton() const { return m_change; }
-    QPushButton *deleteButton() const { return m_delete; }
     QPushButton *saveExitButton() const { return m_saveExit; }
     QPushButton *cancelButton() const { return m_cancel; }
 
@@ -67,26 +65,23 @@ public:
 
     void itemPicked(int mode, const ItemPick &pick) override;
 
+protected:
+    void addLine() override;
+    void changeLine() override;
+    void linesChanged() override;
+    void lockChanged(bool locked) override;
+
 private:
     void pickProduct();
     void pickMaterial();
-    void pickFromGoodsList(int mode, const QString &statement);
-    void addOperation();
-    void changeOperation();
-    void deleteOperation();
+    void pickFromGoodsList(PickerMode mode, const QString &statement);
     void setHeader();
     void showTotal();
-    void refreshTotal();
-    void enableOperations(bool on);
 
-    QGroupBox *m_header;
-    ui::Grid *m_grid;
+    QGroupBox *m_header = nullptr;
     QPushButton *m_save;
     QPushButton *m_productPick;
     QPushButton *m_materialPick;
-    QPushButton *m_add;
-    QPushButton *m_change;
-    QPushButton *m_delete;
     QPushButton *m_saveExit;
     QPushButton *m_cancel;
 };

@@ -2,7 +2,7 @@
 
 #include "datamodule6.h"
 #include "form33_process_editor.h"
-#include "forms.h"
+#include "screens.h"
 #include "grid.h"
 #include "messagebox.h"
 
@@ -62,7 +62,7 @@ QString Form4::deleteQuestion() const
 
 void Form4::addRow()
 {
-    Form33 &editor = *forms().form33;
+    Form33 &editor = *screens::get<Form33>();
     if (!ui::runGuarded([&] { editor.prepareNew(tag() == 2, ItemId, ItemName); }))
         return;
     editor.execModal();
@@ -74,7 +74,7 @@ void Form4::changeRow()
     if (!processes().isOpen() || processes().isEmpty())
         return;
     rememberRow();
-    Form33 &editor = *forms().form33;
+    Form33 &editor = *screens::get<Form33>();
     if (!ui::runGuarded([&] { editor.prepareChange(processes()); }))
         return;
     editor.execModal();
@@ -113,3 +113,13 @@ void Form4::DBGridEh1TitleClick(const QString &field)
                               QStringLiteral("full_price DESC, s_ii, id ASC"));
     });
 }
+
+namespace {
+const screens::Registration<Form4> registration{
+    {QStringLiteral("Справочники/Техпроцессы"), [](Form4 &list) { list.showEditor(); }},
+};
+// The goods list's "..." cell: the processes of one item.
+const bool itemProcesses = screens::addHook(QString::fromLatin1(screens::kItemProcessesHook), [](const QVariantList &item) {
+    screens::get<Form4>()->showForItem(item.value(0).toInt(), item.value(1).toString());
+});
+} // namespace

@@ -3,7 +3,8 @@
 #include "datamodule6.h"
 #include "form10_operation_editor.h"
 #include "form9_operation_type_editor.h"
-#include "forms.h"
+#include "picker.h"
+#include "screens.h"
 #include "grid.h"
 #include "messagebox.h"
 
@@ -49,23 +50,23 @@ void Form8::showEditor()
 
 void Form8::showPicker()
 {
-    setTag(1);
-    if (!ui::runGuarded([] { types().open(); }))
-        return;
-    addButton()->hide();
-    deleteButton()->hide();
-    setDefaultButton(changeButton());
-    filterBox()->show();
-    filterBox()->clear();
-    execModal();
-    setDefaultButton(addButton());
-    filterBox()->hide();
-    types().close();
+    // The operation editor's pick: the caption stays "Изменить"; afterwards the list keeps
+    // "Добавить" and "Удалить" hidden until the main menu opens it again.
+    PickerOptions options;
+    options.keepCaption = true;
+    options.keepPickerLook = true;
+    options.prepare = [](ui::ListDialog &) { return ui::runGuarded([] { types().open(); }); };
+    options.restore = [this](ui::ListDialog &) {
+        setDefaultButton(addButton());
+        filterBox()->hide();
+        types().close();
+    };
+    screens::runPicker(QStringLiteral("Form8"), PickerMode::OperationType, options);
 }
 
 void Form8::addRow()
 {
-    Form9 &editor = *forms().form9;
+    Form9 &editor = *screens::get<Form9>();
     // The description keeps its last text.
     editor.Edit1->clear();
     editor.setTag(1);
@@ -77,7 +78,7 @@ void Form8::changeRow()
     if (!types().isOpen() || types().isEmpty())
         return;
     rememberRow();
-    Form9 &editor = *forms().form9;
+    Form9 &editor = *screens::get<Form9>();
     editor.setTag(2);
     editor.Edit1->setText(types().field(QStringLiteral("s_caption")).asString().trimmed());
     editor.Edit2->setText(types().field(QStringLiteral("s_description")).asString().trimmed());
@@ -98,7 +99,7 @@ void Form8::deleteRow()
 bool Form8::pick(int)
 {
     rememberRow();
-    Form10 &editor = *forms().form10;
+    Form10 &editor = *screens::get<Form10>();
     // On an empty list the editor gets an empty name and no type.
     const bool hasRow = types().isOpen() && !types().isEmpty();
     editor.Edit2->setText(hasRow ? types().field(QStringLiteral("s_caption")).asString().trimmed() : QString());
@@ -107,3 +108,9 @@ bool Form8::pick(int)
         types().setRecNo(rememberedRow());
     return true;
 }
+
+namespace {
+const screens::Registration<Form8> registration{
+    {QStringLiteral("Справочники/Операции"), [](Form8 &list) { list.showEditor(); }},
+};
+} // namespace

@@ -1,5 +1,6 @@
 #include "form9_operation_type_editor.h"
 
+#include "screens.h"
 #include "datamodule6.h"
 #include "formbuilder.h"
 
@@ -52,3 +53,7 @@ void Form9::activated()
 {
     Edit1->setFocus();
 }
+
+namespace {
+const screens::Registration<Form9> registration;
+} // namespace

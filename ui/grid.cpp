@@ -383,7 +383,7 @@ void Grid::setDataset(Dataset *dataset)
     }
 }
 
-GridColumn &Grid::addColumn(const QString &field, const QString &title, int width)
+ColumnSetup Grid::addColumn(const QString &field, const QString &title, int width)
 {
     GridColumn c;
     c.field = field;
@@ -391,7 +391,14 @@ GridColumn &Grid::addColumn(const QString &field, const QString &title, int widt
     c.width = width;
     m_columns.push_back(c);
     columnsChanged();
-    return m_columns.back();
+    return ColumnSetup(this, int(m_columns.size()) - 1);
+}
+
+ColumnSetup &ColumnSetup::apply(const std::function<void(GridColumn &)> &change)
+{
+    change(m_grid->column(m_index));
+    m_grid->columnsChanged();
+    return *this;
 }
 
 void Grid::setColumns(const std::vector<GridColumn> &columns)

@@ -14,6 +14,8 @@ namespace ui {
 
 class GridModel;
 
+class Grid;
+
 // One column of a grid: which field it shows and how.
 struct GridColumn
 {
@@ -36,6 +38,27 @@ struct GridColumn
     GridColumn &asCheckBox(bool on = true) { checkBox = on; return *this; }
 };
 
+// The set-up of one column just added to a grid, by its position: each call changes the
+// column and lays the grid out again, so nothing refers into the grid's column list.
+class ColumnSetup
+{
+public:
+    ColumnSetup(Grid *grid, int index) : m_grid(grid), m_index(index) {}
+    ColumnSetup &align(Qt::Alignment a) { return apply([&](GridColumn &c) { c.align(a); }); }
+    ColumnSetup &centred() { return apply([](GridColumn &c) { c.centred(); }); }
+    ColumnSetup &hidden() { return apply([](GridColumn &c) { c.hidden(); }); }
+    ColumnSetup &fixed(int d) { return apply([&](GridColumn &c) { c.fixed(d); }); }
+    ColumnSetup &dates(const QString &format) { return apply([&](GridColumn &c) { c.dates(format); }); }
+    ColumnSetup &withEllipsis(bool on = true) { return apply([&](GridColumn &c) { c.withEllipsis(on); }); }
+    ColumnSetup &asCheckBox(bool on = true) { return apply([&](GridColumn &c) { c.asCheckBox(on); }); }
+    int index() const { return m_index; }
+
+private:
+    ColumnSetup &apply(const std::function<void(GridColumn &)> &change);
+    Grid *m_grid;
+    int m_index;
+};
+
 // A read-only table over a Dataset. The grid's current row and the dataset's current record
 // are one: moving in the grid moves the dataset, moving the dataset moves the grid. Rows have
 // a fixed height and nothing is ever sized to the contents of all rows, so large lists show
@@ -54,9 +77,9 @@ public:
     void setDataset(Dataset *dataset);
     Dataset *dataset() const { return m_dataset; }
 
-    // Column list, in display order. The returned reference is valid until the next change
-    // of the list; call columnsChanged() after changing a column through it.
-    GridColumn &addColumn(const QString &field, const QString &title, int width = 80);
+    // Column list, in display order. A column changed through column() needs
+    // columnsChanged() afterwards; the set-up returned by addColumn() does that itself.
+    ColumnSetup addColumn(const QString &field, const QString &title, int width = 80);
     void setColumns(const std::vector<GridColumn> &columns);
     const std::vector<GridColumn> &columns() const { return m_columns; }
     GridColumn &column(int index) { return m_columns.at(size_t(index)); }

@@ -4,6 +4,8 @@
 #include "formbuilder.h"
 #include "grid.h"
 #include "messagebox.h"
+#include "command.h"
+#include "statement.h"
 #include "transaction.h"
 
 #include <QHBoxLayout>
@@ -51,10 +53,13 @@ Dataset *ListDialog::dataset() const
     return m_grid->dataset();
 }
 
-void ListDialog::preparePicker(int mode, bool keepAdd)
+void ListDialog::preparePicker(int mode, bool keepAdd, bool keepCaption)
 {
     setTag(mode);
-    m_change->setText(QStringLiteral("Выбрать"));
+    if (!keepCaption) {
+        m_change->setText(QStringLiteral("Выбрать"));
+        m_change->setAccessibleName(m_change->text());
+    }
     m_delete->hide();
     if (!keepAdd)
         m_add->hide();
@@ -67,6 +72,7 @@ void ListDialog::preparePicker(int mode, bool keepAdd)
 void ListDialog::restoreEditor()
 {
     m_change->setText(QStringLiteral("Изменить"));
+    m_change->setAccessibleName(m_change->text());
     m_add->show();
     m_delete->show();
     setDefaultButton(m_add);
@@ -88,19 +94,40 @@ void ListDialog::refreshAndReturn()
         ds->setRecNo(row);
 }
 
+void ListDialog::returnToRow()
+{
+    Dataset *ds = dataset();
+    if (ds && ds->isOpen() && !ds->isEmpty() && m_remembered > 0)
+        ds->setRecNo(m_remembered);
+}
+
 void ListDialog::addClicked()
 {
-    addRow();
+    runGuarded([this] { addRow(); });
 }
 
 void ListDialog::changeClicked()
 {
     if (isPickerMode()) {
-        if (pick(tag()))
+        bool picked = false;
+        runGuarded([&] { picked = pick(tag()); });
+        if (picked)
             accept();
         return;
     }
-    changeRow();
+    runGuarded([this] { changeRow(); });
+}
+
+void ListDialog::deleteRow()
+{
+    Dataset *ds = dataset();
+    if (m_deleteSql.isEmpty() || !ds)
+        return;
+    Command command(ds->connection());
+    command.setText(m_deleteSql);
+    for (const QString &name : statementParameters(m_deleteSql))
+        command.setParam(name, ds->field(name).value());
+    command.exec();
 }
 
 void ListDialog::deleteClicked()

@@ -44,7 +44,8 @@ public:
     // Opener's preparation of a pick: Tag := mode; "Изменить" captioned "Выбрать", made the
     // default button and shown; "Удалить" and (unless keepAdd) "Добавить" hidden; the filter
     // box shown and cleared.
-    void preparePicker(int mode, bool keepAdd = false);
+    // keepCaption leaves "Изменить" as it is. The button's accessible name follows its caption.
+    void preparePicker(int mode, bool keepAdd = false, bool keepCaption = false);
     // Back to the editor look: "Изменить" captioned as such and not default, "Добавить"
     // (the default) and "Удалить" shown.
     void restoreEditor();
@@ -58,6 +59,12 @@ public:
     int rememberedRow() const { return m_remembered; }
     // Refreshes the list and, when it is not empty, goes back to the remembered record.
     void refreshAndReturn();
+    // Goes back to the remembered record when the list is open and not empty.
+    void returnToRow();
+
+    // The delete statement of the list: run for the current row with each parameter taken
+    // from the field of the same name (":id" from "id"), unless deleteRow() is overridden.
+    void setDeleteStatement(const QString &sql) { m_deleteSql = sql; }
 
     // The button handlers, callable by openers and tests like a click.
     void addClicked();
@@ -70,11 +77,13 @@ protected:
     // The delete question; "Удалить строку?" unless a screen asks its own.
     virtual QString deleteQuestion() const;
 
+    // The actions behind the buttons; each runs guarded: a DbError is shown, never thrown on.
     virtual void addRow() {}
     virtual void changeRow() {}
-    // Runs the delete statement for the current row, inside one transaction on the list's
-    // connection. A DbError rolls it back and is shown, and the list is not refreshed.
-    virtual void deleteRow() {}
+    // Runs the delete for the current row, inside one transaction on the list's connection
+    // (by default the declared delete statement). A DbError rolls it back and is shown, and the
+    // list is not refreshed.
+    virtual void deleteRow();
     // Hands the current row back to the opener; true closes the dialog (accepted).
     virtual bool pick(int mode);
 
@@ -91,6 +100,7 @@ private:
     QHBoxLayout *m_bar;
     QSet<int> m_pickerModes;
     int m_remembered = 0;
+    QString m_deleteSql;
 };
 
 } // namespace ui

@@ -5,7 +5,8 @@
 #include "form1_main_window.h"
 #include "form23_login.h"
 #include "form45_daily_journal.h"
-#include "forms.h"
+#include "session.h"
+#include "screens.h"
 #include "grid.h"
 #include "programend.h"
 #include "styles.h"
@@ -45,7 +46,7 @@ struct EndRecorder
 };
 
 // What the main window showed while it was open after a login.
-struct Session
+struct MainWindowSeen
 {
     bool shown = false;
     QString caption;
@@ -132,7 +133,7 @@ private Q_SLOTS:
     {
         EndRecorder end;
         QVERIFY(startProgram({"plant_db"}, kBuildDate, kBuildTime));
-        QComboBox *box = forms().form23->styleBox();
+        QComboBox *box = screens::get<Form23>()->styleBox();
         QVERIFY(box->count() >= 2);
         QVERIFY(box->findText("Windows") >= 0);
         const int fusion = box->findText("Fusion");
@@ -202,7 +203,7 @@ private Q_SLOTS:
         EndRecorder end;
         ScriptedMessages messages;
         QVERIFY(startProgram(args, kBuildDate, kBuildTime));
-        Form23 *f23 = forms().form23;
+        Form23 *f23 = screens::get<Form23>();
         QTRY_VERIFY(f23->activationCount() > 0);
         QCOMPARE(f23->windowTitle(), QStringLiteral("Авторизация (build: 20240318.70372)"));
         QCOMPARE(f23->serverLabel()->text(), label);
@@ -212,35 +213,35 @@ private Q_SLOTS:
         if (password != "<untouched>")
             f23->passwordEdit()->setText(password);
 
-        Session session;
+        MainWindowSeen seen;
         DialogScript script;
         script.onOpen<Form1>([&](Form1 &main) {
-            session.shown = true;
-            session.caption = main.windowTitle();
-            session.currentUser = Command(&forms().dataModule->ADO_DB).scalar("select current_user").toString();
-            session.password = forms().dataModule->ADO_DB.database().password();
-            session.referencesEnabled = main.menu("Справочники")->menuAction()->isEnabled();
-            QVERIFY(!forms().form23->isVisible());
+            seen.shown = true;
+            seen.caption = main.windowTitle();
+            seen.currentUser = Command(&DataModule6::instance()->ADO_DB).scalar("select current_user").toString();
+            seen.password = DataModule6::instance()->ADO_DB.database().password();
+            seen.referencesEnabled = main.menu("Справочники")->menuAction()->isEnabled();
+            QVERIFY(!screens::get<Form23>()->isVisible());
             main.reject();
         });
         f23->login();
 
         QVERIFY2(messages.count() == 0, qPrintable(messages.texts().join(" | ")));
-        QVERIFY(session.shown);
-        QCOMPARE(session.caption, caption);
-        QCOMPARE(session.currentUser, user);
-        QCOMPARE(session.password, sentPassword);
-        Form45 *journal = forms().form45;
-        QCOMPARE(journal->UserLogin, user);
-        QCOMPARE(journal->UserPassword, sentPassword);
-        QCOMPARE(journal->CurrentShift, 1);
+        QVERIFY(seen.shown);
+        QCOMPARE(seen.caption, caption);
+        QCOMPARE(seen.currentUser, user);
+        QCOMPARE(seen.password, sentPassword);
+        Form45 *journal = screens::get<Form45>();
+        QCOMPARE(session().UserLogin, user);
+        QCOMPARE(session().UserPassword, sentPassword);
+        QCOMPARE(session().CurrentShift, 1);
         if (user == "master") {
-            QVERIFY(journal->UserId > 0);
+            QVERIFY(session().UserId > 0);
         } else {
-            QCOMPARE(journal->UserPersonId, 0);
+            QCOMPARE(session().UserPersonId, 0);
         }
-        QCOMPARE(forms().dataModule->Smena1.param("OK").toString(), QStringLiteral("ta"));
-        QCOMPARE(forms().dataModule->Smena4.param("OK").toString(), QStringLiteral("ta"));
+        QCOMPARE(DataModule6::instance()->Smena1.param("OK").toString(), QStringLiteral("ta"));
+        QCOMPARE(DataModule6::instance()->Smena4.param("OK").toString(), QStringLiteral("ta"));
 
         const bool acceptor = restriction == "acceptor", econom = restriction == "econom";
         QCOMPARE(journal->addButton()->isEnabled(), !acceptor && !econom);
@@ -248,7 +249,7 @@ private Q_SLOTS:
         QCOMPARE(journal->refreshButton()->isEnabled(), !econom);
         QCOMPARE(journal->grid()->isEnabled(), !econom);
         QCOMPARE(journal->shiftChoice(4)->isEnabled(), !econom);
-        QCOMPARE(session.referencesEnabled, !acceptor && !econom);
+        QCOMPARE(seen.referencesEnabled, !acceptor && !econom);
         // Closing the main window ends the program; the login dialog does not come back.
         QCOMPARE(end.codes, QList<int>{0});
         QVERIFY(!f23->isVisible());
@@ -261,10 +262,10 @@ private Q_SLOTS:
         ScriptedMessages messages;
         for (const QStringList &args : {QStringList{"plant_db"}, QStringList{serverDir, db->name()}}) {
             QVERIFY(startProgram(args, kBuildDate, kBuildTime));
-            forms().form23->loginEdit()->setText("nobody_at_all");
-            forms().form23->passwordEdit()->setText("x");
+            screens::get<Form23>()->loginEdit()->setText("nobody_at_all");
+            screens::get<Form23>()->passwordEdit()->setText("x");
             DialogScript script; // a main window would be listed as an error
-            forms().form23->login();
+            screens::get<Form23>()->login();
             QVERIFY(script.opened().isEmpty());
             QCOMPARE(messages.last().caption, QStringLiteral("Ошибка"));
             QCOMPARE(messages.last().icon, MessageBox::Icon::Stop);
@@ -282,14 +283,14 @@ private Q_SLOTS:
         ScriptedMessages messages;
         EndRecorder end;
         QVERIFY(startProgram({"plant_db"}, kBuildDate, kBuildTime));
-        QCOMPARE(Command(&forms().dataModule->ADO_DB).scalar("select current_database()").toString(), db->name());
-        QCOMPARE(Command(&forms().dataModule->ADO_DB).scalar("select current_user").toString(), QStringLiteral("sys"));
+        QCOMPARE(Command(&DataModule6::instance()->ADO_DB).scalar("select current_database()").toString(), db->name());
+        QCOMPARE(Command(&DataModule6::instance()->ADO_DB).scalar("select current_user").toString(), QStringLiteral("sys"));
         stopProgram();
         // An unreachable start-up target is reported and the program does not start.
         QVERIFY(!startProgram({"no_such_source"}, kBuildDate, kBuildTime));
         QCOMPARE(messages.count(), 1);
         QCOMPARE(messages.last().caption, QStringLiteral("Ошибка"));
-        QVERIFY(forms().form1 == nullptr);
+        QVERIFY(screens::existing(QStringLiteral("Form1")) == nullptr);
     }
 
     void versionGuard_data()
@@ -319,19 +320,19 @@ private Q_SLOTS:
         EndRecorder end;
         ScriptedMessages messages;
         QVERIFY(startProgram({"plant_db"}, kBuildDate, kBuildTime));
-        forms().form1->versionCheck();
+        screens::get<Form1>()->versionCheck();
         QCOMPARE(db->scalar("select d from ver").toInt(), afterD);
         QCOMPARE(db->scalar("select t from ver").toInt(), afterT);
         QCOMPARE(db->scalar("select count(*) from ver").toInt(), 1);
-        QCOMPARE(forms().dataModule->delim, QStringLiteral("."));
-        QCOMPARE(forms().form1->BuildDate, 20240318);
-        QCOMPARE(forms().form1->BuildTime, 70372);
+        QCOMPARE(DataModule6::instance()->delim, QStringLiteral("."));
+        QCOMPARE(screens::get<Form1>()->BuildDate, 20240318);
+        QCOMPARE(screens::get<Form1>()->BuildTime, 70372);
         if (refused) {
             QCOMPARE(messages.texts(), QStringList{"Версия программы не соответсвует БД! Запустите программу через 5 мин."});
             QCOMPARE(messages.last().icon, MessageBox::Icon::Stop);
             QCOMPARE(end.codes, QList<int>{0});
-            QVERIFY(forms().form23->shutdownTimer()->isActive());
-            QCOMPARE(forms().form23->shutdownTimer()->interval(), 5500);
+            QVERIFY(screens::get<Form23>()->shutdownTimer()->isActive());
+            QCOMPARE(screens::get<Form23>()->shutdownTimer()->interval(), 5500);
         } else {
             QCOMPARE(messages.count(), 0);
             QVERIFY(end.codes.isEmpty());
@@ -367,7 +368,7 @@ private Q_SLOTS:
         EndRecorder end;
         ScriptedMessages messages;
         QVERIFY(startProgram({"plant_db"}, kBuildDate, kBuildTime));
-        Form1 *main = forms().form1;
+        Form1 *main = screens::get<Form1>();
         QVERIFY(main->versionTimer()->isActive());
         QCOMPARE(main->versionTimer()->interval(), 30000);
         main->versionCheck();
@@ -382,7 +383,7 @@ private Q_SLOTS:
             endedInside = true;
             journal.reject();
         });
-        forms().form45->execModal();
+        screens::get<Form45>()->execModal();
         QVERIFY(endedInside);
         QCOMPARE(messages.texts(), QStringList{"Версия программы не соответсвует БД! Запустите программу через 5 мин."});
     }
@@ -423,13 +424,13 @@ private Q_SLOTS:
         ScriptedMessages messages;
         QVERIFY(startProgram({"plant_demo"}, kBuildDate, kBuildTime));
         messages.answer(MessageBox::Button::No, "Очистить базу?");
-        forms().form1->menuAction("База/Очистить базу")->trigger();
+        screens::get<Form1>()->menuAction("База/Очистить базу")->trigger();
         QCOMPARE(messages.last().caption, QStringLiteral("Ошибка"));
         QCOMPARE(messages.last().icon, MessageBox::Icon::Stop);
         QCOMPARE(counts(transactional), transactionalBefore);
 
         messages.answer(MessageBox::Button::Yes, "Очистить базу?");
-        forms().form1->menuAction("База/Очистить базу")->trigger();
+        screens::get<Form1>()->menuAction("База/Очистить базу")->trigger();
         QCOMPARE(messages.count(), 2); // no confirmation follows
         for (int n : counts(transactional))
             QCOMPARE(n, 0);
@@ -443,7 +444,7 @@ private Q_SLOTS:
     {
         EndRecorder end;
         QVERIFY(startProgram({"plant_db"}, kBuildDate, kBuildTime));
-        Form1 *main = forms().form1;
+        Form1 *main = screens::get<Form1>();
         QCOMPARE(main->findChild<QWidget *>("Image1")->size(), QSize(937, 465));
         for (const char *path : {"Справочники/Подразделения", "Справочники/Персонал", "Справочники/Должности",
                                  "Справочники/Роли", "Справочники/Контрагенты", "Справочники/Вид номенклатуры",

@@ -4,7 +4,7 @@
 #include "form14_contractor_edit.h"
 #include "form1_main_window.h"
 #include "form34_contractors.h"
-#include "forms.h"
+#include "screens.h"
 #include "grid.h"
 #include "programfixture.h"
 #include "testkit.h"
@@ -30,7 +30,7 @@ insert into stk_purchase.purchase_doc (id, id_jur_person, id_person) values (1, 
 select setval('cmn_contractor.jur_person_id_seq', 100);
 )SQL";
 
-Dataset &contractors() { return forms().dataModule->jur_person; }
+Dataset &contractors() { return DataModule6::instance()->jur_person; }
 
 QStringList captions(const Dataset &ds)
 {
@@ -46,7 +46,7 @@ void fromMenu(DialogScript &script, std::function<void(Form34 &)> inside)
         inside(d);
         d.exitButton()->click();
     });
-    forms().form1->menuAction(QStringLiteral("Справочники/Контрагенты"))->trigger();
+    screens::get<Form1>()->menuAction(QStringLiteral("Справочники/Контрагенты"))->trigger();
 }
 
 QString stored(TestDatabase &db, int id)
@@ -135,7 +135,7 @@ private Q_SLOTS:
         });
         QVERIFY(script.errors().isEmpty());
         QVERIFY(boxHidden);
-        QVERIFY(!forms().form34->CheckBox1->isHidden());
+        QVERIFY(!screens::get<Form34>()->CheckBox1->isHidden());
         QVERIFY(!contractors().isOpen());
         QCOMPARE(titles, (QStringList{"s_full_caption=Наименование", "s_ogrn=ОГРН", "s_inn=ИНН"}));
         QCOMPARE(seen, (QStringList{"Альфа,Металлокомбинат,Стройкомплект", "Металлокомбинат,Стройкомплект",
@@ -147,7 +147,7 @@ private Q_SLOTS:
     {
         ProgramFixture fx;
         fx.db().exec(kContractors);
-        Form34 &list = *forms().form34;
+        Form34 &list = *screens::get<Form34>();
         QVERIFY(ui::runGuarded([] { contractors().open(); }));
         list.preparePicker(43);
         DialogScript script;
@@ -286,7 +286,7 @@ private Q_SLOTS:
         fx.db().exec(kContractors);
         TestOpener opener;
         opener.id = openerId;
-        Form34 &list = *forms().form34;
+        Form34 &list = *screens::get<Form34>();
         list.setPickReceiver(static_cast<ContractorPickReceiver *>(&opener));
         QVERIFY(ui::runGuarded([] { contractors().open(); }));
         list.preparePicker(mode);
@@ -313,7 +313,7 @@ private Q_SLOTS:
         fx.db().exec(kContractors);
         TestOpener opener;
         opener.requestId = 3;
-        Form34 &list = *forms().form34;
+        Form34 &list = *screens::get<Form34>();
         list.setPickReceiver(static_cast<PurchaseContractorReceiver *>(&opener));
         QVERIFY(ui::runGuarded([] { contractors().open(); }));
         list.preparePicker(60);
@@ -351,7 +351,7 @@ private Q_SLOTS:
         const QString before = fx.db().scalar("select string_agg(id_jur_person::text, ',' order by id) from stk_purchase.purchase_doc").toString();
         TestOpener opener;
         opener.requestId = 3;
-        Form34 &list = *forms().form34;
+        Form34 &list = *screens::get<Form34>();
         list.setPickReceiver(static_cast<ContractorPickReceiver *>(&opener));
         list.setPickReceiver(static_cast<PurchaseContractorReceiver *>(&opener));
         QVERIFY(ui::runGuarded([] { contractors().open(); }));

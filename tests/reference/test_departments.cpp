@@ -4,7 +4,7 @@
 #include "form1_main_window.h"
 #include "form30_departments.h"
 #include "form31_department_edit.h"
-#include "forms.h"
+#include "screens.h"
 #include "grid.h"
 #include "lookupbox.h"
 #include "programfixture.h"
@@ -45,7 +45,7 @@ void savePicture(QWidget &w, const QString &name)
         w.grab().save(dir + "/" + name + ".png");
 }
 
-Dataset &departments() { return forms().dataModule->department; }
+Dataset &departments() { return DataModule6::instance()->department; }
 
 void fromMenu(DialogScript &script, std::function<void(Form30 &)> inside)
 {
@@ -53,7 +53,7 @@ void fromMenu(DialogScript &script, std::function<void(Form30 &)> inside)
         inside(d);
         d.exitButton()->click();
     });
-    forms().form1->menuAction(QStringLiteral("Справочники/Подразделения"))->trigger();
+    screens::get<Form1>()->menuAction(QStringLiteral("Справочники/Подразделения"))->trigger();
 }
 
 QString stored(TestDatabase &db, const QString &where)

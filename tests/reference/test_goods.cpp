@@ -5,7 +5,7 @@
 #include "form303_material_list.h"
 #include "form3_goods_list.h"
 #include "form7_goods_editor.h"
-#include "forms.h"
+#include "screens.h"
 #include "grid.h"
 #include "lookupbox.h"
 #include "programfixture.h"
@@ -34,7 +34,7 @@ insert into mnf_proc_tech.proc_tech (id, s_caption, id_inventory_items, id_gds) 
 select setval('cmn_inventory_items.inventory_items_id_seq', 1000);
 )SQL";
 
-Dataset &items() { return forms().dataModule->inventory_items; }
+Dataset &items() { return DataModule6::instance()->inventory_items; }
 
 QStringList markas(const Dataset &ds)
 {
@@ -51,7 +51,7 @@ void fromMenu(DialogScript &script, std::function<void(Form3 &)> inside)
         inside(d);
         d.exitButton()->click();
     });
-    forms().form1->menuAction(QStringLiteral("Справочники/ТМЦ"))->trigger();
+    screens::get<Form1>()->menuAction(QStringLiteral("Справочники/ТМЦ"))->trigger();
 }
 
 QString stored(TestDatabase &db, int id)
@@ -287,12 +287,14 @@ private Q_SLOTS:
     {
         ProgramFixture fx;
         fx.db().exec(kGoods);
-        Dataset &processes = forms().dataModule->proc_tech;
+        Dataset &processes = DataModule6::instance()->proc_tech;
         QStringList calls;
-        forms().form3->openProcesses = [&](int itemId, const QString &marka) {
-            calls << QString::number(itemId) + "/" + marka + "/" + QString::number(processes.isOpen()) + "/"
-                         + QString::number(processes.recordCount()) + "/" + processes.filter();
-        };
+        const QString hook = QString::fromLatin1(screens::kItemProcessesHook);
+        const screens::Hook technology = screens::setHook(hook, [&](const QVariantList &item) {
+            calls << QString::number(item.value(0).toInt()) + "/" + item.value(1).toString() + "/"
+                         + QString::number(processes.isOpen()) + "/" + QString::number(processes.recordCount()) + "/"
+                         + processes.filter();
+        });
         DialogScript script;
         fromMenu(script, [&](Form3 &d) {
             QVERIFY(items().locate("marka", "Кронштейн"));
@@ -300,6 +302,7 @@ private Q_SLOTS:
             QVERIFY(items().locate("marka", "Уголок"));
             Q_EMIT d.grid()->ellipsisClicked(items().currentRow(), Form3::ColProcesses);
         });
+        screens::setHook(hook, technology);
         QCOMPARE(calls, (QStringList{"102/Кронштейн/1/1/id_inventory_items=102", "103/Уголок/1/0/id_inventory_items=103"}));
         QVERIFY(!processes.isOpen());
         QVERIFY(!processes.filtered());
@@ -333,7 +336,7 @@ private Q_SLOTS:
         ProgramFixture fx;
         fx.db().exec(kGoods);
         TestOpener opener;
-        Form3 &goods = *forms().form3;
+        Form3 &goods = *screens::get<Form3>();
         goods.setPickReceiver(&opener);
         goods.preparePicker(mode);
         DialogScript script;
@@ -367,7 +370,7 @@ private Q_SLOTS:
         ProgramFixture fx;
         fx.db().exec(kGoods);
         TestOpener opener;
-        Form3 &goods = *forms().form3;
+        Form3 &goods = *screens::get<Form3>();
         goods.setPickReceiver(&opener);
         goods.preparePicker(44);
         DialogScript script;
@@ -388,7 +391,7 @@ private Q_SLOTS:
         ProgramFixture fx;
         fx.db().exec(kGoods);
         TestOpener opener;
-        Form303 &list = *forms().form303;
+        Form303 &list = *screens::get<Form303>();
         list.setPickReceiver(&opener);
         list.items.setSql(Form303::designStatement() + "where ii.id_type <> 1 and ii.id_type <> 3");
         list.preparePicker(3);

@@ -6,7 +6,7 @@
 #include "form29_nomenclature_edit.h"
 #include "form3_goods_list.h"
 #include "form7_goods_editor.h"
-#include "forms.h"
+#include "screens.h"
 #include "grid.h"
 #include "lookupbox.h"
 #include "programfixture.h"
@@ -35,8 +35,8 @@ select setval('cmn_inventory_items.nomenclature_id_seq', 100);
 select setval('cmn_inventory_items.inventory_items_id_seq', 1000);
 )SQL";
 
-Dataset &kinds() { return forms().dataModule->nomenclature; }
-Dataset &items() { return forms().dataModule->inventory_items; }
+Dataset &kinds() { return DataModule6::instance()->nomenclature; }
+Dataset &items() { return DataModule6::instance()->inventory_items; }
 
 QStringList column(const Dataset &ds, const char *field)
 {
@@ -52,7 +52,7 @@ void fromMenu(DialogScript &script, std::function<void(Form28 &)> inside)
         inside(d);
         d.exitButton()->click();
     });
-    forms().form1->menuAction(QStringLiteral("Справочники/Вид номенклатуры"))->trigger();
+    screens::get<Form1>()->menuAction(QStringLiteral("Справочники/Вид номенклатуры"))->trigger();
 }
 
 QString kindsTable(TestDatabase &db)
@@ -203,14 +203,14 @@ private Q_SLOTS:
             QVERIFY(kinds().locate("s_caption", "Метизы"));
             Q_EMIT d.grid()->ellipsisClicked(kinds().currentRow(), Form28::ColGoods);
             seen << QString::number(items().isOpen()) + QString::number(items().filtered()) + items().filter()
-                    + QString::number(forms().form3->presetKind);
+                    + QString::number(screens::get<Form3>()->presetKind);
         });
         // Opened from the main menu, a new item has no kind preset.
         script.onNextOpen<Form3>([&](Form3 &g) {
             g.addClicked();
             g.exitButton()->click();
         });
-        forms().form1->menuAction(QStringLiteral("Справочники/ТМЦ"))->trigger();
+        screens::get<Form1>()->menuAction(QStringLiteral("Справочники/ТМЦ"))->trigger();
         QVERIFY2(script.errors().isEmpty(), qPrintable(script.errors().join("; ")));
         QVERIFY(messages.texts().isEmpty());
         QCOMPARE(seen, (QStringList{"0", "22", "Болт М8", "Кронштейн", "00-1", "-1"}));

@@ -4,7 +4,7 @@
 #include "form1_main_window.h"
 #include "form2_person.h"
 #include "form5_personnel.h"
-#include "forms.h"
+#include "screens.h"
 #include "grid.h"
 #include "lookupbox.h"
 #include "personpick.h"
@@ -50,8 +50,8 @@ void savePicture(QWidget &w, const QString &name)
         w.grab().save(dir + "/" + name + ".png");
 }
 
-Form5 &form5() { return *forms().form5; }
-Dataset &workers() { return forms().dataModule->workers; }
+Form5 &form5() { return *screens::get<Form5>(); }
+Dataset &workers() { return DataModule6::instance()->workers; }
 
 QStringList names(const Dataset &ds)
 {
@@ -73,7 +73,7 @@ void fromMenu(DialogScript &script, std::function<void(Form5 &)> inside)
         inside(d);
         d.exitButton()->click();
     });
-    forms().form1->menuAction(QStringLiteral("Справочники/Персонал"))->trigger();
+    screens::get<Form1>()->menuAction(QStringLiteral("Справочники/Персонал"))->trigger();
 }
 
 void fill(Form2 &d, const QString &f, const QString &i, const QString &o, int staffpos, int department, int role)
@@ -131,7 +131,7 @@ private Q_SLOTS:
     {
         ProgramFixture fx;
         fx.db().exec(kStaff);
-        QVERIFY(forms().form1->menuAction(QStringLiteral("Справочники/Персонал"))->isEnabled());
+        QVERIFY(screens::get<Form1>()->menuAction(QStringLiteral("Справочники/Персонал"))->isEnabled());
         DialogScript script;
         QStringList shown, titles;
         bool addShown = false, deleteShown = false;

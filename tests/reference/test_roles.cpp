@@ -5,7 +5,7 @@
 #include "form32_roles.h"
 #include "form35_roles_admin.h"
 #include "form58_role_edit.h"
-#include "forms.h"
+#include "screens.h"
 #include "grid.h"
 #include "programfixture.h"
 #include "testkit.h"
@@ -40,7 +40,7 @@ void savePicture(QWidget &w, const QString &name)
         w.grab().save(dir + "/" + name + ".png");
 }
 
-Dataset &roles() { return forms().dataModule->role; }
+Dataset &roles() { return DataModule6::instance()->role; }
 
 void fromAdministration(DialogScript &script, std::function<void(Form35 &)> inside)
 {
@@ -48,7 +48,7 @@ void fromAdministration(DialogScript &script, std::function<void(Form35 &)> insi
         inside(d);
         d.exitButton()->click();
     });
-    forms().form1->menuAction(QStringLiteral("Справочники/Администрарование"))->trigger();
+    screens::get<Form1>()->menuAction(QStringLiteral("Справочники/Администрарование"))->trigger();
 }
 
 // s_caption|s_name|active|begin|end with dates as "today", "-" or the date.
@@ -89,7 +89,7 @@ private Q_SLOTS:
             QVERIFY(d.isVisible());
             d.exitButton()->click();
         });
-        forms().form1->menuAction(QStringLiteral("Справочники/Роли"))->trigger();
+        screens::get<Form1>()->menuAction(QStringLiteral("Справочники/Роли"))->trigger();
         QVERIFY2(script.errors().isEmpty(), qPrintable(script.errors().join("; ")));
         QCOMPARE(script.opened(), QStringList{"Form32"});
         QCOMPARE(messages.count(), 0);

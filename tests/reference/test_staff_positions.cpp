@@ -4,7 +4,7 @@
 #include "form1_main_window.h"
 #include "form26_staff_positions.h"
 #include "form27_staff_position_edit.h"
-#include "forms.h"
+#include "screens.h"
 #include "grid.h"
 #include "lookupbox.h"
 #include "programfixture.h"
@@ -42,7 +42,7 @@ void savePicture(QWidget &w, const QString &name)
         w.grab().save(dir + "/" + name + ".png");
 }
 
-Dataset &positions() { return forms().dataModule->staffpos; }
+Dataset &positions() { return DataModule6::instance()->staffpos; }
 
 void fromMenu(DialogScript &script, std::function<void(Form26 &)> inside)
 {
@@ -50,7 +50,7 @@ void fromMenu(DialogScript &script, std::function<void(Form26 &)> inside)
         inside(d);
         d.exitButton()->click();
     });
-    forms().form1->menuAction(QStringLiteral("Справочники/Должности"))->trigger();
+    screens::get<Form1>()->menuAction(QStringLiteral("Справочники/Должности"))->trigger();
 }
 
 QString stored(TestDatabase &db, const QString &where)

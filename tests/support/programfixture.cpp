@@ -2,7 +2,7 @@
 
 #include "application.h"
 #include "datamodule6.h"
-#include "forms.h"
+#include "screens.h"
 
 #include "form1_main_window.h"
 
@@ -11,16 +11,15 @@
 
 ProgramFixture::ProgramFixture()
 {
-    Forms &f = forms();
-    if (f.dataModule)
+    if (DataModule6::instance())
         qFatal("ProgramFixture: a program is already running in this test");
-    f.dataModule = new DataModule6;
-    if (!f.dataModule->ADO_DB.open(m_db.target(), TestDatabase::superUser(), QString()))
-        qFatal("ProgramFixture: cannot connect: %s", qPrintable(f.dataModule->ADO_DB.lastError()));
-    f.dataModule->delim = QStringLiteral(".");
+    auto *dataModule = new DataModule6;
+    if (!dataModule->ADO_DB.open(m_db.target(), TestDatabase::superUser(), QString()))
+        qFatal("ProgramFixture: cannot connect: %s", qPrintable(dataModule->ADO_DB.lastError()));
+    dataModule->delim = QStringLiteral(".");
     createForms({}, QStringLiteral("Mar 18 2024"), QStringLiteral("19:32:52"));
     // The version timer would touch the database behind the test's back.
-    forms().form1->versionTimer()->stop();
+    screens::get<Form1>()->versionTimer()->stop();
 }
 
 ProgramFixture::~ProgramFixture()
@@ -30,5 +29,5 @@ ProgramFixture::~ProgramFixture()
 
 DataModule6 &ProgramFixture::dm()
 {
-    return *forms().dataModule;
+    return *DataModule6::instance();
 }

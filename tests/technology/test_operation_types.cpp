@@ -6,7 +6,7 @@
 #include "form1_main_window.h"
 #include "form8_operation_types.h"
 #include "form9_operation_type_editor.h"
-#include "forms.h"
+#include "screens.h"
 #include "programfixture.h"
 #include "testkit.h"
 
@@ -23,12 +23,12 @@ namespace {
 
 void openFromMenu()
 {
-    forms().form1->menuAction(QStringLiteral("Справочники/Операции"))->trigger();
+    screens::get<Form1>()->menuAction(QStringLiteral("Справочники/Операции"))->trigger();
 }
 
 Dataset &types()
 {
-    return forms().dataModule->operation_type;
+    return DataModule6::instance()->operation_type;
 }
 
 QString typeRows(TestDatabase &db)
@@ -134,7 +134,7 @@ private Q_SLOTS:
         ProgramFixture fx;
         fx.db().exec("insert into mnf_operation.operation_type(s_caption) values ('Сварка'), ('Гибка')");
         const int weldId = fx.db().scalar("select id from mnf_operation.operation_type where s_caption='Сварка'").toInt();
-        Form10 &editor = *forms().form10;
+        Form10 &editor = *screens::get<Form10>();
         DialogScript script;
         script.onNextOpen<Form8>([](Form8 &list) {
             QVERIFY(!list.addButton()->isVisible());

@@ -9,7 +9,7 @@
 #include "form3_goods_list.h"
 #include "form4_processes.h"
 #include "form8_operation_types.h"
-#include "forms.h"
+#include "screens.h"
 #include "grid.h"
 #include "lookupbox.h"
 #include "programfixture.h"
@@ -80,17 +80,17 @@ struct Plant
 
 Dataset &processes()
 {
-    return forms().dataModule->proc_tech;
+    return DataModule6::instance()->proc_tech;
 }
 
 Dataset &operations()
 {
-    return forms().dataModule->operation;
+    return DataModule6::instance()->operation;
 }
 
 void openProcessesFromMenu()
 {
-    forms().form1->menuAction(QStringLiteral("Справочники/Техпроцессы"))->trigger();
+    screens::get<Form1>()->menuAction(QStringLiteral("Справочники/Техпроцессы"))->trigger();
 }
 
 // Picks the row of a list whose `field` equals `value`, as the user's "Выбрать".
@@ -147,7 +147,7 @@ private Q_SLOTS:
         const QString goodsStatement = DataModule6::statementOf(QStringLiteral("inventory_items"));
         ScriptedMessages messages;
         DialogScript script;
-        Form33 &editor = *forms().form33;
+        Form33 &editor = *screens::get<Form33>();
 
         script.onNextOpen<Form3>([](Form3 &goods) {
             QCOMPARE(goods.tag(), 33);
@@ -217,11 +217,11 @@ private Q_SLOTS:
                                 " from mnf_proc_tech.proc_tech").toString(),
                  QStringLiteral("Стол сварной 2|%1|%2").arg(plant.table).arg(plant.sheet));
         // The goods list is itself again.
-        Form3 &goods = *forms().form3;
+        Form3 &goods = *screens::get<Form3>();
         QCOMPARE(goods.changeButton()->text(), QStringLiteral("Изменить"));
         QVERIFY(!goods.addButton()->isHidden() && !goods.deleteButton()->isHidden());
-        QCOMPARE(forms().dataModule->inventory_items.sql(), goodsStatement);
-        QVERIFY(!forms().dataModule->inventory_items.isOpen());
+        QCOMPARE(DataModule6::instance()->inventory_items.sql(), goodsStatement);
+        QVERIFY(!DataModule6::instance()->inventory_items.isOpen());
         QVERIFY(!editor.fullPrice.isOpen() && !operations().isOpen() && !processes().isOpen());
     }
 
@@ -431,12 +431,12 @@ private Q_SLOTS:
             QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(cell).center());
             goods.exitButton()->click();
         });
-        forms().form1->menuAction(QStringLiteral("Справочники/ТМЦ"))->trigger();
+        screens::get<Form1>()->menuAction(QStringLiteral("Справочники/ТМЦ"))->trigger();
         checkClean(script, messages);
         QCOMPARE(fx.db().scalar("select id_inventory_items || '|' || id_gds from mnf_proc_tech.proc_tech"
                                 " where s_caption = 'Стол крашеный'").toString(),
                  QStringLiteral("%1|%2").arg(plant.table).arg(plant.sheet));
-        QCOMPARE(forms().form4->tag(), 0);
+        QCOMPARE(screens::get<Form4>()->tag(), 0);
         QVERIFY(!processes().isOpen() && !processes().filtered());
     }
 
@@ -486,7 +486,7 @@ private Q_SLOTS:
         const int mine = fx.db().scalar("select id from mnf_proc_tech.proc_tech where s_caption = 'Мой'").toInt();
         const int other = fx.db().scalar("select id from mnf_proc_tech.proc_tech where s_caption = 'Другой клиент'").toInt();
         QVERIFY(mine != other && other != 0);
-        Form33 &editor = *forms().form33;
+        Form33 &editor = *screens::get<Form33>();
         QCOMPARE(editor.ProcessId, mine);
         QCOMPARE(editor.header()->title(), QStringLiteral("Техпроцесс № %1").arg(mine));
         QCOMPARE(fx.db().scalar("select string_agg(id_proc_tech::text, ',') from mnf_operation.operation").toInt(), mine);

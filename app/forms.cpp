@@ -1,7 +1,0 @@
-#include "forms.h"
-
-Forms &forms()
-{
-    static Forms instance;
-    return instance;
-}

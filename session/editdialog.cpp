@@ -1,0 +1,394 @@
+#include "editdialog.h"
+
+#include "command.h"
+#include "datamodule6.h"
+#include "dataset.h"
+#include "datepicker.h"
+#include "dberror.h"
+#include "formbuilder.h"
+#include "lookupbox.h"
+#include "messagebox.h"
+#include "transaction.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+
+namespace {
+
+const QString kChanged = QStringLiteral(
+    "Запись изменена другим пользователем. Ваши изменения не записаны; в окне показаны новые данные.");
+const QString kDeleted = QStringLiteral("Запись удалена другим пользователем. Ваши изменения не записаны.");
+
+// "update schema.table set a=:x, b = :y where id=:id" -> the table and the column of each
+// parameter of the SET list.
+struct UpdateShape
+{
+    QString table;
+    QHash<QString, QString> columnOfParam;
+    QString keyColumn;
+};
+
+UpdateShape updateShape(const QString &sql, const QString &keyParam)
+{
+    UpdateShape shape;
+    static const QRegularExpression head(QStringLiteral("^\\s*update\\s+([\\w.]+)\\s+set\\s+(.*?)\\s+where\\s+(.*)$"),
+                                         QRegularExpression::CaseInsensitiveOption
+                                             | QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch m = head.match(sql);
+    if (!m.hasMatch())
+        return shape;
+    shape.table = m.captured(1);
+    static const QRegularExpression pair(QStringLiteral("(\\w+)\\s*=\\s*:(\\w+)"));
+    for (auto it = pair.globalMatch(m.captured(2)); it.hasNext();) {
+        const QRegularExpressionMatch p = it.next();
+        shape.columnOfParam.insert(p.captured(2), p.captured(1));
+    }
+    for (auto it = pair.globalMatch(m.captured(3)); it.hasNext();) {
+        const QRegularExpressionMatch p = it.next();
+        if (p.captured(2) == keyParam)
+            shape.keyColumn = p.captured(1);
+    }
+    return shape;
+}
+
+// "insert into schema.table(a, b) values(:x, :y)" -> the table and the column of each parameter.
+UpdateShape insertShape(const QString &sql)
+{
+    UpdateShape shape;
+    static const QRegularExpression head(
+        QStringLiteral("^\\s*insert\\s+into\\s+([\\w.]+)\\s*\\(([^)]*)\\)\\s*values\\s*\\(([^)]*)\\)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch m = head.match(sql);
+    if (!m.hasMatch())
+        return shape;
+    shape.table = m.captured(1);
+    const QStringList columns = m.captured(2).split(QLatin1Char(','));
+    const QStringList values = m.captured(3).split(QLatin1Char(','));
+    if (columns.size() != values.size())
+        return shape;
+    for (int i = 0; i < columns.size(); ++i) {
+        const QString value = values.at(i).trimmed();
+        if (value.startsWith(QLatin1Char(':')))
+            shape.columnOfParam.insert(value.mid(1), columns.at(i).trimmed());
+    }
+    return shape;
+}
+
+// A value as the row showed it, bound for comparison with the stored one. Doubles go as their
+// shortest text, so that a numeric column compares equal to what it gave.
+QVariant comparable(const QVariant &value)
+{
+    if (value.isNull())
+        return value;
+    if (value.typeId() == QMetaType::Double)
+        return QString::number(value.toDouble(), 'g', 15);
+    return value;
+}
+
+} // namespace
+
+QString storedText(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    return trimmed.isNull() ? QStringLiteral("") : trimmed;
+}
+
+QString typedText(const QLineEdit *box)
+{
+    return storedText(box->text());
+}
+
+EditDialog::EditDialog(const QString &cancelText, QWidget *parent)
+    : ui::Dialog(parent),
+      m_save(ui::button(QStringLiteral("Записать"), QStringLiteral("Button1"))),
+      m_cancel(ui::button(cancelText, QStringLiteral("Button2")))
+{
+    setDefaultButton(m_save);
+    setCancelButton(m_cancel);
+    connect(m_save, &QPushButton::clicked, this, &EditDialog::saveClicked);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+EditDialog::Field &EditDialog::addField(const QString &column, QWidget *widget)
+{
+    m_fields.emplace_back();
+    Field &f = m_fields.back();
+    f.m_column = column;
+    f.m_param = column;
+    f.m_widget = widget;
+    return f;
+}
+
+EditDialog::Field &EditDialog::field(const QString &column, QLineEdit *box)
+{
+    Field &f = addField(column, box);
+    f.m_read = [box, &f] { return f.m_trimmed ? QVariant(typedText(box)) : QVariant(box->text()); };
+    f.m_show = [box, &f](const QVariant &v) {
+        const QString text = Dataset::displayText(v);
+        box->setText(f.m_trimmed ? text.trimmed() : text);
+    };
+    f.m_clear = [box] { box->clear(); };
+    f.m_filled = [box] { return !typedText(box).isEmpty(); };
+    return f;
+}
+
+EditDialog::Field &EditDialog::field(const QString &column, ui::LookupBox *box)
+{
+    Field &f = addField(column, box);
+    f.m_read = [box, &f] { return box->hasEntry() ? QVariant(box->keyValue()) : f.m_none; };
+    f.m_show = [box](const QVariant &v) { box->setKeyValue(v.isNull() ? -1 : v.toInt()); };
+    f.m_clear = [box] { box->setKeyValue(-1); };
+    f.m_filled = [box] { return box->hasEntry(); };
+    return f;
+}
+
+EditDialog::Field &EditDialog::field(const QString &column, QComboBox *box)
+{
+    Field &f = addField(column, box);
+    f.m_read = [box] { return QVariant(box->currentIndex()); };
+    f.m_show = [box](const QVariant &v) { box->setCurrentIndex(v.isNull() ? -1 : v.toInt()); };
+    f.m_clear = [box] { box->setCurrentIndex(-1); };
+    f.m_filled = [box] { return box->currentIndex() >= 0; };
+    return f;
+}
+
+EditDialog::Field &EditDialog::field(const QString &column, QCheckBox *box)
+{
+    Field &f = addField(column, box);
+    f.m_read = [box] { return QVariant(box->isChecked()); };
+    f.m_show = [box](const QVariant &v) { box->setChecked(v.toBool()); };
+    f.m_clear = [box] { box->setChecked(false); };
+    f.m_filled = [] { return true; };
+    return f;
+}
+
+EditDialog::Field &EditDialog::field(const QString &column, ui::DatePicker *box)
+{
+    Field &f = addField(column, box);
+    f.m_read = [box] { return QVariant(box->date()); };
+    f.m_show = [box](const QVariant &v) { box->setDate(v.toDate()); };
+    f.m_clear = [box] { box->setDate(QDate::currentDate()); };
+    f.m_filled = [box] { return box->date().isValid(); };
+    return f;
+}
+
+EditDialog::Field &EditDialog::field(const QString &column, QWidget *widget, std::function<QVariant()> read,
+                                     std::function<void(const QVariant &)> show, std::function<void()> clear)
+{
+    Field &f = addField(column, widget);
+    f.m_read = std::move(read);
+    f.m_show = std::move(show);
+    f.m_clear = std::move(clear);
+    f.m_filled = [&f] {
+        const QVariant v = f.m_read();
+        return !v.isNull() && !(v.typeId() == QMetaType::QString && v.toString().isEmpty());
+    };
+    return f;
+}
+
+void EditDialog::setStatements(const QString &insertSql, const QString &updateSql)
+{
+    m_insertSql = insertSql;
+    m_updateSql = updateSql;
+}
+
+void EditDialog::openNew(int mode)
+{
+    setTag(mode);
+    openLists();
+    m_shownValues.clear();
+    m_keyValue = QVariant();
+    for (Field &f : m_fields)
+        if (f.m_clearForNew && f.m_clear)
+            f.m_clear();
+    capTextBoxes();
+    shown();
+}
+
+void EditDialog::openRow(int mode)
+{
+    setTag(mode);
+    openLists();
+    if (m_list)
+        fillFrom(*m_list);
+    capTextBoxes();
+    shown();
+}
+
+void EditDialog::fillFrom(const Dataset &row)
+{
+    m_shownValues.clear();
+    m_keyValue = row.fieldIndex(m_key) >= 0 && !row.isEmpty() ? row.field(m_key).value() : QVariant();
+    for (Field &f : m_fields) {
+        if (row.fieldIndex(f.m_column) < 0 || row.isEmpty())
+            continue;
+        const QVariant v = row.field(f.m_column).value();
+        m_shownValues.insert(f.m_column, v);
+        if (f.m_show)
+            f.m_show(v);
+    }
+}
+
+QVariant EditDialog::valueOf(const QString &column) const
+{
+    for (const Field &f : m_fields)
+        if (f.m_column == column)
+            return f.m_read ? f.m_read() : QVariant();
+    return QVariant();
+}
+
+bool EditDialog::complete() const
+{
+    for (const Field &f : m_fields)
+        if (f.m_required && f.m_filled && !f.m_filled())
+            return false;
+    return true;
+}
+
+void EditDialog::bindFields(Command &command) const
+{
+    for (const Field &f : m_fields)
+        if (f.m_written && f.m_read)
+            command.setParam(f.m_param, f.m_read());
+}
+
+void EditDialog::write()
+{
+    Command &command = DataModule6::instance()->cmd_all;
+    if (isNew()) {
+        command.setText(m_insertSql);
+        bindFields(command);
+        bindExtra(command);
+        command.exec();
+        return;
+    }
+    writeUpdate(command);
+}
+
+// The update runs only on the row as it was shown: each written column is compared with the
+// value the editor showed, in the statement itself.
+void EditDialog::writeUpdate(Command &command)
+{
+    const UpdateShape shape = updateShape(m_updateSql, m_key);
+    QString sql = m_updateSql;
+    QHash<QString, QVariant> shown;
+    if (!shape.table.isEmpty() && !m_shownValues.isEmpty()) {
+        for (const Field &f : m_fields) {
+            const QString column = shape.columnOfParam.value(f.m_param);
+            if (!f.m_written || column.isEmpty() || !m_shownValues.contains(f.m_column))
+                continue;
+            const QString param = QStringLiteral("shown_") + f.m_param;
+            sql += QStringLiteral(" and %1 is not distinct from :%2").arg(column, param);
+            shown.insert(param, comparable(m_shownValues.value(f.m_column)));
+        }
+    }
+    command.setText(sql);
+    bindFields(command);
+    bindExtra(command);
+    if (!m_keyValue.isNull())
+        command.setParam(m_key, m_keyValue);
+    for (auto it = shown.cbegin(); it != shown.cend(); ++it)
+        command.setParam(it.key(), it.value());
+    const int rows = command.exec();
+    if (rows != 0 || shown.isEmpty() || shape.keyColumn.isEmpty())
+        return;
+    Command exists(command.connection());
+    exists.setText(QStringLiteral("select count(*) from %1 where %2 = :key").arg(shape.table, shape.keyColumn));
+    exists.setParam(QStringLiteral("key"), m_keyValue);
+    m_conflict = exists.scalar().toInt() > 0 ? Conflict::Changed : Conflict::Deleted;
+}
+
+void EditDialog::saveClicked()
+{
+    if (!complete()) {
+        ui::MessageBox::error(QStringLiteral("Все поля должны быть заполнены!"));
+        return;
+    }
+    m_conflict = Conflict::None;
+    const bool written = ui::runGuarded([this] {
+        Transaction transaction(DataModule6::instance()->ADO_DB);
+        write();
+        if (m_conflict == Conflict::None)
+            transaction.commit();
+    });
+    if (!written)
+        return;
+    if (m_conflict != Conflict::None) {
+        rowChangedMeanwhile();
+        return;
+    }
+    // The row is stored: the dialog closes even if the list cannot be read back.
+    if (m_list)
+        ui::runGuarded([this] {
+            m_list->refresh();
+            if (!isNew() && !m_keyValue.isNull() && !m_list->isEmpty())
+                m_list->locate(m_key, m_keyValue);
+        });
+    accept();
+}
+
+void EditDialog::rowChangedMeanwhile()
+{
+    const bool deleted = m_conflict == Conflict::Deleted;
+    m_conflict = Conflict::None;
+    ui::MessageBox::error(deleted ? kDeleted : kChanged);
+    if (!m_list) {
+        reject();
+        return;
+    }
+    const QVariant key = m_keyValue;
+    const bool found = ui::runGuarded([&] { m_list->refresh(); }) && !m_list->isEmpty() && !key.isNull()
+                       && m_list->locate(m_key, key);
+    if (deleted || !found) {
+        reject();
+        return;
+    }
+    fillFrom(*m_list);
+    shown();
+}
+
+// Text boxes take no more characters than the column they are written to.
+void EditDialog::capTextBoxes()
+{
+    if (m_capped)
+        return;
+    m_capped = true;
+    UpdateShape shape = updateShape(m_updateSql, m_key);
+    const UpdateShape inserted = insertShape(m_insertSql);
+    if (shape.table.isEmpty())
+        shape.table = inserted.table;
+    for (auto it = inserted.columnOfParam.cbegin(); it != inserted.columnOfParam.cend(); ++it)
+        if (!shape.columnOfParam.contains(it.key()))
+            shape.columnOfParam.insert(it.key(), it.value());
+    if (shape.table.isEmpty())
+        return;
+    DataModule6 *dm = DataModule6::instance();
+    if (!dm || !dm->ADO_DB.isOpen())
+        return;
+    QHash<QString, int> limits;
+    try {
+        Dataset columns(&dm->ADO_DB);
+        columns.setSql(QStringLiteral(
+            "select a.attname::text as name, "
+            "case when t.typtype = 'd' then t.typtypmod else a.atttypmod end - 4 as len "
+            "from pg_attribute a join pg_type t on t.oid = a.atttypid "
+            "left join pg_type b on b.oid = t.typbasetype "
+            "where a.attrelid = cast(:t as regclass) and a.attnum > 0 and not a.attisdropped "
+            "and coalesce(b.typname, t.typname) in ('varchar', 'bpchar')"));
+        columns.setParam(QStringLiteral("t"), shape.table);
+        columns.open();
+        for (columns.first(); !columns.eof(); columns.next())
+            limits.insert(columns.field(QStringLiteral("name")).asString(), columns.field(QStringLiteral("len")).asInteger());
+    } catch (const DbError &) {
+        return; // without the limits the server still refuses a text too long
+    }
+    for (const Field &f : m_fields) {
+        auto *box = qobject_cast<QLineEdit *>(f.m_widget);
+        const int limit = limits.value(shape.columnOfParam.value(f.m_param), -1);
+        if (box && limit > 0)
+            box->setMaxLength(limit);
+    }
+}
