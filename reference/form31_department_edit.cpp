@@ -35,34 +35,26 @@ Form31::Form31(QWidget *parent)
     department.setSql(kDepartmentChoices);
     department.setSort(QStringLiteral("s_caption"));
     setRefreshedList(&DataModule6::instance()->department);
+    setStatements(kInsertDepartment, kUpdateDepartment);
 
-    Edit1 = ui::named<QLineEdit>(QStringLiteral("Edit1"));
-    Edit2 = ui::named<QLineEdit>(QStringLiteral("Edit2"));
-    p_department = ui::named<ui::LookupBox>(QStringLiteral("p_department"));
-    p_department->setDataset(&department);
+    beginGroup(QStringLiteral("Данные о позиции"));
+    Edit1 = addText(QStringLiteral("Edit1"), QStringLiteral("Наименование"), QStringLiteral("s_caption"),
+                    {.param = QStringLiteral("caption"), .required = true});
+    Edit2 = addText(QStringLiteral("Edit2"), QStringLiteral("Описание"), QStringLiteral("s_description"),
+                    {.param = QStringLiteral("description")});
+    p_department = addChooser(QStringLiteral("p_department"), QStringLiteral("Род. подразделение"),
+                              QStringLiteral("id_parent"), &department,
+                              {.param = QStringLiteral("parent"), .keptForNew = true});
     CheckBox1 = ui::named<QCheckBox>(QStringLiteral("CheckBox1"), QStringLiteral("Склад"));
+    addRow(CheckBox1);
     type_combo = ui::named<QComboBox>(QStringLiteral("type_combo"));
     type_combo->addItems({QStringLiteral("Склад ГП"), QStringLiteral("Склад заготовок"), QStringLiteral("Склад сырья")});
-
-    setStatements(kInsertDepartment, kUpdateDepartment);
-    field(QStringLiteral("s_caption"), Edit1).param(QStringLiteral("caption")).required();
-    field(QStringLiteral("s_description"), Edit2).param(QStringLiteral("description"));
-    field(QStringLiteral("id_parent"), p_department).param(QStringLiteral("parent")).keptForNew();
     field(
         QStringLiteral("type"), type_combo, [this] { return QVariant(type_combo->currentIndex()); },
         [this](const QVariant &kind) { showKind(kind.toInt() >= 0 ? kind.toInt() : -1); }, [this] { showKind(-1); });
-
-    ui::FormBuilder form(this);
-    ui::FieldGroup group = form.group(QStringLiteral("Данные о позиции"));
-    group.row(QStringLiteral("Наименование"), Edit1)
-        .row(QStringLiteral("Описание"), Edit2)
-        .row(QStringLiteral("Род. подразделение"), p_department)
-        .row(CheckBox1)
-        .row(QStringLiteral("Тип склада"), type_combo);
-    typeLabel = qobject_cast<QLabel *>(group.layout()->labelForField(type_combo));
-    form.bar().stretch().add(saveButton()).add(closeButton());
-    form.finish();
-    resize(420, 230);
+    addRow(QStringLiteral("Тип склада"), type_combo);
+    typeLabel = qobject_cast<QLabel *>(group().layout()->labelForField(type_combo));
+    finishForm(420, 230);
 
     connect(CheckBox1, &QCheckBox::clicked, this, [this](bool ticked) { showKind(ticked ? 0 : -1); });
 }

@@ -189,6 +189,89 @@ EditDialog::Field &EditDialog::field(const QString &column, QWidget *widget, std
     return f;
 }
 
+EditDialog::Field &EditDialog::declared(Field &f, const FieldOptions &options)
+{
+    if (!options.param.isEmpty())
+        f.param(options.param);
+    f.required(options.required);
+    if (!options.trimmed)
+        f.untrimmed();
+    if (options.keptForNew)
+        f.keptForNew();
+    f.noneValue(options.none);
+    return f;
+}
+
+void EditDialog::beginGroup(const QString &title)
+{
+    m_form = new ui::FormBuilder(this);
+    m_group = new ui::FieldGroup(m_form->group(title));
+}
+
+ui::FieldGroup &EditDialog::group()
+{
+    if (!m_group)
+        qFatal("EditDialog: rows before beginGroup()");
+    return *m_group;
+}
+
+QLineEdit *EditDialog::addText(const QString &name, const QString &label, const QString &column, const FieldOptions &options)
+{
+    auto *box = ui::named<QLineEdit>(name);
+    declared(field(column, box), options);
+    group().row(label, box);
+    return box;
+}
+
+ui::LookupBox *EditDialog::addChooser(const QString &name, const QString &label, const QString &column, Dataset *choices,
+                                      const FieldOptions &options)
+{
+    auto *box = ui::named<ui::LookupBox>(name);
+    box->setDataset(choices);
+    declared(field(column, box), options);
+    group().row(label, box);
+    return box;
+}
+
+ui::DatePicker *EditDialog::addDate(const QString &name, const QString &label, const QString &column, const FieldOptions &options)
+{
+    auto *box = ui::named<ui::DatePicker>(name);
+    declared(field(column, box), options);
+    group().row(label, box);
+    return box;
+}
+
+QCheckBox *EditDialog::addCheck(const QString &name, const QString &caption, const QString &column, const FieldOptions &options)
+{
+    auto *box = ui::named<QCheckBox>(name, caption);
+    declared(field(column, box), options);
+    group().row(box);
+    return box;
+}
+
+void EditDialog::addRow(const QString &label, QWidget *widget)
+{
+    group().row(label, widget);
+}
+
+void EditDialog::addRow(QWidget *widget)
+{
+    group().row(widget);
+}
+
+void EditDialog::finishForm(int width, int height)
+{
+    if (!m_form)
+        qFatal("EditDialog: finishForm() before beginGroup()");
+    m_form->bar().stretch().add(m_save).add(m_cancel);
+    m_form->finish();
+    delete m_group;
+    m_group = nullptr;
+    delete m_form;
+    m_form = nullptr;
+    resize(width, height);
+}
+
 void EditDialog::setStatements(const QString &insertSql, const QString &updateSql)
 {
     m_insertSql = insertSql;

@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <functional>
 #include <deque>
+#include <memory>
 
 class Command;
 class Dataset;
@@ -19,7 +20,21 @@ class QPushButton;
 namespace ui {
 class LookupBox;
 class DatePicker;
+class FormBuilder;
+class FieldGroup;
 }
+
+// How a declared field is written: the parameter (default: the column's name), whether it must
+// be filled, whether its text is trimmed, whether a new row keeps its value, and what a chooser
+// with nothing chosen writes.
+struct FieldOptions
+{
+    QString param;
+    bool required = false;
+    bool trimmed = true;
+    bool keptForNew = false;
+    QVariant none = 0;
+};
 
 // The text of a box as it is stored: trimmed, and an empty text rather than NULL.
 QString typedText(const QLineEdit *box);
@@ -97,6 +112,21 @@ public:
     };
 
 protected:
+    // The form in one go: a group box of labelled rows, each row a declared field, then the bar
+    // with "Записать" and the cancel button. Each call creates the widget (named), adds its row
+    // and declares its field.
+    void beginGroup(const QString &title);
+    QLineEdit *addText(const QString &name, const QString &label, const QString &column, const FieldOptions &options = {});
+    ui::LookupBox *addChooser(const QString &name, const QString &label, const QString &column, Dataset *choices,
+                              const FieldOptions &options = {});
+    ui::DatePicker *addDate(const QString &name, const QString &label, const QString &column, const FieldOptions &options = {});
+    QCheckBox *addCheck(const QString &name, const QString &caption, const QString &column, const FieldOptions &options = {});
+    // A row of the screen's own (a widget declared with field(), or none).
+    void addRow(const QString &label, QWidget *widget);
+    void addRow(QWidget *widget);
+    ui::FieldGroup &group();
+    void finishForm(int width, int height);
+
     // Declarations, in the constructor.
     Field &field(const QString &column, QLineEdit *box);
     Field &field(const QString &column, ui::LookupBox *box);
@@ -127,6 +157,7 @@ protected:
 
 private:
     Field &addField(const QString &column, QWidget *widget);
+    Field &declared(Field &f, const FieldOptions &options);
     void fillFrom(const Dataset &row);
     void capTextBoxes();
     void bindFields(Command &command) const;
@@ -143,5 +174,7 @@ private:
     QVariant m_keyValue;
     QHash<QString, QVariant> m_shownValues; // field column -> value shown
     bool m_capped = false;
+    ui::FormBuilder *m_form = nullptr;
+    ui::FieldGroup *m_group = nullptr;
     enum class Conflict { None, Changed, Deleted } m_conflict = Conflict::None;
 };
