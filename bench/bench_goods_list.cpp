@@ -8,7 +8,6 @@
 #include "form1_main_window.h"
 #include "form3_goods_list.h"
 #include "screens.h"
-#include "screens.h"
 #include "grid.h"
 
 #include <QApplication>

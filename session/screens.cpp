@@ -44,6 +44,13 @@ bool isRegistered(const QString &name)
     return registry().factories.contains(name);
 }
 
+QStringList names()
+{
+    QStringList all = registry().factories.keys();
+    all.sort();
+    return all;
+}
+
 ui::Dialog *existing(const QString &name)
 {
     return registry().created.value(name);

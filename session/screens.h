@@ -24,6 +24,8 @@ using Factory = std::function<ui::Dialog *()>;
 // Registers a screen; returns true, so that a file can register from a static initialiser.
 bool add(const QString &name, Factory factory);
 bool isRegistered(const QString &name);
+// Every registered screen's name, sorted.
+QStringList names();
 
 // The screen of that name, created on first need. An unknown name is a programming error
 // (qFatal).
