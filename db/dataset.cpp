@@ -685,8 +685,9 @@ void Dataset::fetch()
             if (PQntuples(r.get()) < chunk)
                 break;
             if (first) {
-                // Rows show as they come when what the user sees needs no client-side pass.
-                m_showWhileLoading = !(m_filtered && m_filter) && serverSorted();
+                // Rows show in the order they come; a client-side sort applies once all are in.
+                // A list under a filter shows nothing it would then take away.
+                m_showWhileLoading = !(m_filtered && m_filter);
                 hold.emplace();
                 showArrivedRows();
                 Q_EMIT firstChunkShown();

@@ -20,12 +20,16 @@ typedef struct pg_result PGresult;
 // sort decide which rows are visible and in what order; record numbers, navigation and the
 // model's rows all refer to the visible rows. Errors are thrown as DbError.
 //
-// Loading: a query is read through a server cursor in chunks. After the first chunk the rows
-// are shown (appended to the model chunk by chunk) and the event loop runs between chunks, so
-// a grid paints and scrolls while the rest arrives; open() still returns only when every row
-// is in. While it loads, user input other than scrolling is held back and delivered when the
-// load ends, other statements on the same connection are refused, and a filter or sort set
-// meanwhile takes effect on the whole set once it is in.
+// Loading: a query is read through a server cursor in chunks, inside the statement's own
+// transaction (or the caller's). After the first chunk the rows are shown in the order they
+// arrive (appended to the model chunk by chunk; not under an active filter) and the event loop
+// runs between chunks, so a grid paints and scrolls with the wheel while the rest arrives;
+// open() still returns only when every row is in, and the client-side sort and filter then
+// apply to the whole set (the sort is skipped when the statement's ORDER BY already gave it).
+// While it loads: keys, clicks and window closing are held back and delivered, in order, when
+// the load ends; other statements on the same connection are refused with a plain DbError; a
+// filter or sort set meanwhile (from a timer, say) takes effect when all rows are in, with a
+// wait cursor until then; close() is carried out when the load ends.
 class Dataset : public QAbstractTableModel
 {
     Q_OBJECT
