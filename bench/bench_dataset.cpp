@@ -78,7 +78,7 @@ int main(int argc, char **argv)
             "create table bench_rows as select g as id, "
             "(array['Иванов','Петров','Сидоров','Ёлкин','Smith','Кузнецов'])[1 + g % 6] || ' ' || g as s_caption, "
             "(array['Токарь','Сварщик','Маляр','Мастер','Кладовщик'])[1 + g % 5] as s_staffpos, "
-            "'M-' || (g * 7919 % 100000) as marka, 'Изделие ' || (g % 997) as s_nom, "
+            "'M-' || (g::bigint * 7919 % 100000) as marka, 'Изделие ' || (g % 997) as s_nom, "
             "(g % 1000) / 4.0 as f_price, (g % 333)::numeric(12,2) as f_cost, g % 50 as i_count, g % 7 as i_reserve, "
             "date '2024-01-01' + g % 400 as d_date, timestamp '2024-01-01 06:00' + g * interval '37 seconds' as d_at, "
             "g % 2 = 0 as b_flag, repeat('x', g % 20) as s_note "

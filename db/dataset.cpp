@@ -17,6 +17,7 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -282,7 +283,7 @@ qint64 Dataset::Field::asInt64() const
     case Kind::Double:
         return qRound64(c.doubles[size_t(m_row)]);
     case Kind::Text: {
-        QString t = c.texts[size_t(m_row)].trimmed();
+        QString t = textAt(c, size_t(m_row)).trimmed().toString();
         t.replace(QLatin1Char(','), QLatin1Char('.'));
         bool ok = false;
         const qint64 v = t.toLongLong(&ok);
@@ -308,7 +309,7 @@ double Dataset::Field::asFloat() const
     case Kind::Double:
         return c.doubles[size_t(m_row)];
     case Kind::Text: {
-        QString t = c.texts[size_t(m_row)].trimmed();
+        QString t = textAt(c, size_t(m_row)).trimmed().toString();
         t.replace(QLatin1Char(','), QLatin1Char('.'));
         return t.toDouble();
     }
@@ -325,7 +326,7 @@ QString Dataset::Field::asString() const
         return QString();
     const Column &c = m_ds->m_columns[size_t(m_column)];
     if (c.kind == Kind::Text)
-        return c.texts[size_t(m_row)];
+        return textAt(c, size_t(m_row)).toString();
     if (c.kind == Kind::Bool)
         return c.ints[size_t(m_row)] ? QStringLiteral("true") : QStringLiteral("false");
     return displayText(m_ds->cell(m_row, m_column));
@@ -337,7 +338,7 @@ bool Dataset::Field::asBoolean() const
         return false;
     const Column &c = m_ds->m_columns[size_t(m_column)];
     if (c.kind == Kind::Text) {
-        const QString t = c.texts[size_t(m_row)].trimmed().toLower();
+        const QString t = textAt(c, size_t(m_row)).trimmed().toString().toLower();
         return t == QLatin1String("true") || t == QLatin1String("t") || t == QLatin1String("1");
     }
     return asInt64() != 0;
@@ -512,24 +513,31 @@ void Dataset::appendRows(const PGresult *result)
 {
     const int rows = PQntuples(result);
     const int n = int(m_columns.size());
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     for (int i = 0; i < n; ++i) {
         Column &c = m_columns[size_t(i)];
-        c.nulls.reserve(c.nulls.size() + size_t(rows));
+        // Room grows by doubling, not chunk by chunk (which would copy the column every time).
+        const size_t need = c.nulls.size() + size_t(rows);
+        auto room = [need](auto &v) {
+            if (v.capacity() < need)
+                v.reserve(std::max(need, v.capacity() * 2));
+        };
+        room(c.nulls);
         switch (c.kind) {
         case Kind::Int:
         case Kind::Bool:
         case Kind::Date:
         case Kind::DateTime:
-            c.ints.reserve(c.ints.size() + size_t(rows));
+            room(c.ints);
             break;
         case Kind::Double:
-            c.doubles.reserve(c.doubles.size() + size_t(rows));
+            room(c.doubles);
             break;
         case Kind::Text:
-            c.texts.reserve(c.texts.size() + size_t(rows));
+            room(c.textEnd);
             break;
         case Kind::Other:
-            c.others.reserve(c.others.size() + size_t(rows));
+            room(c.others);
             break;
         }
         for (int r = 0; r < rows; ++r) {
@@ -566,7 +574,17 @@ void Dataset::appendRows(const PGresult *result)
                 break;
             }
             case Kind::Text:
-                c.texts.push_back(null ? QString() : QString::fromUtf8(p, len));
+                if (!null) {
+                    // UTF-16 never takes more units than the UTF-8 has bytes: decode in place, then trim.
+                    const size_t at = c.textData.size();
+                    if (c.textData.capacity() < at + size_t(len))
+                        c.textData.reserve(std::max(at + size_t(len), c.textData.capacity() * 2));
+                    c.textData.resize(at + size_t(len));
+                    QChar *out = reinterpret_cast<QChar *>(c.textData.data() + at);
+                    QChar *end = decoder.appendToBuffer(out, QByteArrayView(p, len));
+                    c.textData.resize(at + size_t(end - out));
+                }
+                c.textEnd.push_back(qint64(c.textData.size()));
                 break;
             case Kind::Other:
                 c.others.push_back(null ? QVariant() : resultValue(result, r, i));
@@ -921,7 +939,7 @@ QVariant Dataset::cell(int physicalRow, int column) const
     case Kind::Double:
         return QVariant(c.doubles[r]);
     case Kind::Text:
-        return QVariant(c.texts[r]);
+        return QVariant(textAt(c, r).toString());
     case Kind::Other:
         return c.others[r];
     }
@@ -936,7 +954,7 @@ QString Dataset::displayCell(int physicalRow, int column) const
         return QString();
     switch (c.kind) {
     case Kind::Text:
-        return c.texts[r];
+        return textAt(c, r).toString();
     case Kind::Int:
         return QString::number(c.ints[r]);
     case Kind::Date:
@@ -972,7 +990,7 @@ const std::vector<QString> &Dataset::foldedTexts(int column) const
             if (c.nulls[size_t(r)])
                 c.folded.emplace_back();
             else if (c.kind == Kind::Text)
-                c.folded.push_back(FilterExpression::fold(c.texts[size_t(r)]));
+                c.folded.push_back(FilterExpression::fold(textAt(c, size_t(r)).toString()));
             else
                 c.folded.push_back(FilterExpression::fold(displayCell(r, column)));
         }
@@ -1245,7 +1263,7 @@ bool Dataset::locate(const QString &fieldName, const QVariant &value)
             equal = c.ints[size_t(r)] == value.toDate().toJulianDay();
             break;
         case Kind::Text:
-            equal = c.texts[size_t(r)] == value.toString();
+            equal = textAt(c, size_t(r)) == value.toString();
             break;
         default:
             equal = cell(r, col) == value;

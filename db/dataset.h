@@ -163,7 +163,9 @@ private:
         // wall-clock date and time as the server sent them)
         std::vector<qint64> ints;
         std::vector<double> doubles;   // Double
-        std::vector<QString> texts;    // Text
+        // Text: every value's UTF-16 in one buffer; value r is [textEnd[r-1], textEnd[r]).
+        std::vector<char16_t> textData;
+        std::vector<qint64> textEnd;
         std::vector<QVariant> others;  // Other
         std::vector<bool> nulls;
         // Folded text of every value, for filtering and sorting, made on first use.
@@ -177,6 +179,12 @@ private:
 
     friend class Field;
     friend class DatasetFilterContext;
+
+    static QStringView textAt(const Column &c, size_t row)
+    {
+        const qint64 begin = row == 0 ? 0 : c.textEnd[row - 1];
+        return QStringView(c.textData.data() + begin, qsizetype(c.textEnd[row] - begin));
+    }
 
     int visibleCount() const { return int(m_visible.size()); }
     QVariant cell(int physicalRow, int column) const;
