@@ -1017,20 +1017,36 @@ const std::vector<int> &Dataset::textRanks(int column) const
             }
             c.ranks[r] = it.value();
         }
-        // Sort keys made once per distinct text. The root order of the Unicode collation:
-        // Russian letters in alphabet order with ё beside е, Latin before Cyrillic (as the
-        // server's ru_RU collation has it), digits before letters.
-        QCollator collator{QLocale(QLocale::English)};
-        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        // The root order of the Unicode collation: Russian letters in alphabet order with ё
+        // beside е, Latin before Cyrillic (as the server's ru_RU collation has it), digits before
+        // letters. Folded texts made only of blanks, hyphens, points, digits and the lower-case
+        // Latin and Russian letters are in that order by code point already; otherwise sort
+        // keys are made once per distinct text.
+        auto plain = [](const QString &t) {
+            for (const QChar ch : t) {
+                const char16_t u = ch.unicode();
+                if (!((u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || (u >= 0x0430 && u <= 0x044F) || u == u' '
+                      || u == u'-' || u == u'.'))
+                    return false;
+            }
+            return true;
+        };
+        bool allPlain = true;
+        for (size_t i = 0; i < firstRow.size() && allPlain; ++i)
+            allPlain = plain(texts[size_t(firstRow[i])]);
         std::vector<QCollatorSortKey> keys;
-        keys.reserve(firstRow.size());
-        for (int r : firstRow)
-            keys.push_back(collator.sortKey(texts[size_t(r)]));
+        if (!allPlain) {
+            QCollator collator{QLocale(QLocale::English)};
+            collator.setCaseSensitivity(Qt::CaseInsensitive);
+            keys.reserve(firstRow.size());
+            for (int r : firstRow)
+                keys.push_back(collator.sortKey(texts[size_t(r)]));
+        }
         std::vector<int> order(firstRow.size());
         for (size_t i = 0; i < order.size(); ++i)
             order[i] = int(i);
         std::sort(order.begin(), order.end(), [&](int a, int b) {
-            const int cmp = keys[size_t(a)].compare(keys[size_t(b)]);
+            const int cmp = keys.empty() ? 0 : keys[size_t(a)].compare(keys[size_t(b)]);
             return cmp != 0 ? cmp < 0 : texts[size_t(firstRow[size_t(a)])] < texts[size_t(firstRow[size_t(b)])];
         });
         std::vector<int> rankOf(order.size());

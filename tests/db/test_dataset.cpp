@@ -260,6 +260,15 @@ private Q_SLOTS:
         QCOMPARE(column(ds, "s"), (QStringList{"émile", "Zorro", "ёж", "Ель", "Ж", "Иней", "іній", "Ящик"}));
         ds.setSort("s DESC");
         QCOMPARE(column(ds, "s").first(), QStringLiteral("Ящик"));
+
+        // Texts of digits, blanks, hyphens, points and plain letters only: the same order.
+        Dataset plain(&db->connection());
+        plain.setSql("select s from (values ('м.2'), ('AB-1'), ('ab 2'), ('9'), ('Аб'), ('ab.3'), ('10'), ('a b'),"
+                     " ('ab1'), ('абв'), ('m-12'), ('ab'), ('m-1 2')) v(s)");
+        plain.open();
+        plain.setSort("s");
+        QCOMPARE(column(plain, "s"), (QStringList{"10", "9", "a b", "ab", "ab 2", "AB-1", "ab.3", "ab1", "m-1 2", "m-12",
+                                                  "Аб", "абв", "м.2"}));
     }
 
     void timestampsAndTextLimits()
