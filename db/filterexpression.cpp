@@ -682,6 +682,11 @@ void compileNode(const Node &node, const FilterSource &src, std::vector<Step> &o
                 step.op = Step::Op::Like;
                 step.nulls = data.nulls;
                 step.folded = data.folded;
+                // One piece without "_": a prefix, a part, a suffix or the whole text.
+                if (node.pieces.size() == 1 && !node.pieces.first().contains(QLatin1Char('_'))) {
+                    step.text = node.pieces.first();
+                    step.compare = node.anchoredStart ? (node.anchoredEnd ? 4 : 1) : (node.anchoredEnd ? 3 : 2);
+                }
             }
         }
         out.push_back(step);
@@ -729,9 +734,23 @@ bool FilterExpression::Program::matches(int row) const
         case Step::Op::IsNull:
             acc = (*s.nulls)[r] != s.negate;
             break;
-        case Step::Op::Like:
-            acc = !(*s.nulls)[r] && likeMatches(*s.node, (*s.folded)[r]) != s.negate;
+        case Step::Op::Like: {
+            if ((*s.nulls)[r]) {
+                acc = false;
+                break;
+            }
+            const QString &t = (*s.folded)[r];
+            bool like = false;
+            switch (s.compare) {
+            case 1: like = t.startsWith(s.text); break;
+            case 2: like = t.contains(s.text); break;
+            case 3: like = t.endsWith(s.text); break;
+            case 4: like = t == s.text; break;
+            default: like = likeMatches(*s.node, t); break;
+            }
+            acc = like != s.negate;
             break;
+        }
         case Step::Op::TextCompare:
             acc = !(*s.nulls)[r] && compareBy(s.compare, (*s.folded)[r], s.text);
             break;

@@ -76,7 +76,8 @@ public:
         {
             enum class Op : quint8 { JumpIfFalse, JumpIfTrue, Not, IsNull, Like, TextCompare, NumberCompare, Constant, Generic };
             Op op = Op::Constant;
-            quint8 compare = 0; // Eq, Ne, Lt, Gt, Le, Ge
+            quint8 compare = 0; // comparisons: Eq, Ne, Lt, Gt, Le, Ge; like: 0 any pattern,
+                                // 1 prefix, 2 part, 3 suffix, 4 whole text (in `text`)
             bool negate = false;
             int target = 0;
             const std::vector<bool> *nulls = nullptr;

@@ -303,6 +303,29 @@ private Q_SLOTS:
         }
     }
 
+    void likePatterns_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QStringList>("ids");
+        QTest::newRow("suffix") << "s_caption like '%ан'" << QStringList{"1"};
+        QTest::newRow("whole text, case ignored") << "s_caption like 'иванов иван'" << QStringList{"1"};
+        QTest::newRow("part") << "s_caption like '%ов %'" << QStringList{"1", "4"};
+        QTest::newRow("not a part (ё as е)") << "s_caption not like '%е%'" << QStringList{"1", "5"};
+        QTest::newRow("one character") << "s_caption like '_в%'" << QStringList{"1"};
+        QTest::newRow("anything") << "s_caption like '%'" << QStringList{"1", "2", "3", "4", "5"};
+    }
+    void likePatterns()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QStringList, ids);
+        Dataset ds(&db->connection());
+        ds.setSql("select * from t_people order by id");
+        ds.open();
+        ds.setFilter(filter);
+        ds.setFiltered(true);
+        QCOMPARE(column(ds, "id"), ids);
+    }
+
     // A new filter rebuilds the rows once; the current row stays when it still shows.
     void filterChangeResetsOnce()
     {
