@@ -89,11 +89,20 @@ int main(int argc, char **argv)
         Dataset &items = dataModule->inventory_items;
 
         QElapsedTimer t;
+        // The first chunk of rows painted while the rest still loads.
+        double firstPaint = -1;
+        QObject::connect(&items, &Dataset::firstChunkShown, [&] {
+            if (firstPaint < 0 && list.isVisible()) {
+                settle(list);
+                firstPaint = ms(t);
+            }
+        });
         t.start();
         list.show(); // runs the activation steps: opens the list, sorts it, focuses the filter box
         settle(list);
         std::printf("rows: %d\n", items.recordCount());
-        std::printf("open (query, sort \"%s\", first paint): %8.1f ms\n", qPrintable(items.sort()), ms(t));
+        std::printf("first rows painted after: %8.1f ms\n", firstPaint);
+        std::printf("open (query, sort \"%s\", whole list painted): %8.1f ms\n", qPrintable(items.sort()), ms(t));
 
         QHeaderView *header = list.grid()->horizontalHeader();
         for (int column : {0, 0, 1, 1}) {

@@ -1,8 +1,11 @@
 #include "command.h"
 
 #include "connection.h"
+#include "dataset.h"
 #include "dberror.h"
 #include "statement.h"
+
+#include <libpq-fe.h>
 
 namespace {
 Connection &need(Connection *c, const QString &sql)
@@ -15,8 +18,11 @@ Connection &need(Connection *c, const QString &sql)
 
 int Command::exec()
 {
-    QSqlQuery q = runStatement(need(m_connection, m_text), m_text, m_params, true);
-    return q.numRowsAffected();
+    PgResult r = runStatement(need(m_connection, m_text), m_text, m_params);
+    const char *n = PQcmdTuples(r.get());
+    if (n && *n)
+        return QByteArray(n).toInt();
+    return PQresultStatus(r.get()) == PGRES_TUPLES_OK ? PQntuples(r.get()) : -1;
 }
 
 int Command::exec(const QString &sql)
@@ -28,10 +34,10 @@ int Command::exec(const QString &sql)
 
 QVariant Command::scalar()
 {
-    QSqlQuery q = runStatement(need(m_connection, m_text), m_text, m_params, true);
-    if (q.isSelect() && q.next())
-        return q.value(0);
-    return QVariant();
+    PgResult r = runStatement(need(m_connection, m_text), m_text, m_params);
+    if (PQresultStatus(r.get()) != PGRES_TUPLES_OK || PQntuples(r.get()) == 0 || PQnfields(r.get()) == 0)
+        return QVariant();
+    return Dataset::resultValue(r.get(), 0, 0);
 }
 
 QVariant Command::scalar(const QString &sql)

@@ -1,8 +1,21 @@
 #pragma once
 
+#include <QHash>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
+#include <memory>
+
+typedef struct pg_conn PGconn;
+typedef struct pg_result PGresult;
+
+// A server result, freed when it goes.
+struct PgResultFree
+{
+    void operator()(PGresult *result) const;
+};
+using PgResult = std::unique_ptr<PGresult, PgResultFree>;
 
 // Where a connection goes: a libpq service name (data-source mode) or a server and a
 // database (server mode). A server may also be a Unix-socket directory.
@@ -53,12 +66,40 @@ public:
     // inner ones join it.
     int transactionDepth() const { return m_transactionDepth; }
 
+    // The libpq connection under the Qt one; null when closed.
+    PGconn *handle() const;
+
+    // Runs one statement through libpq in one round trip: ":name" parameters become protocol
+    // parameters ($1, ...; a name used twice is one parameter), sent as an unnamed statement.
+    // Returns the result (rows or a command status); throws DbError on a refusal.
+    //
+    // A connection found lost before the statement is sent is opened again with the same
+    // target, user and password, and the statement then runs; when it was lost with the
+    // statement sent, or inside a transaction, it is opened again and DbError::connectionLost()
+    // is thrown: the action did not happen and may be repeated.
+    PgResult execute(const QString &sql, const QHash<QString, QVariant> &params = {});
+
+    // Counts reopenings after a lost connection; a Transaction begun on an older one is gone.
+    int generation() const { return m_generation; }
+
+    // While a dataset loads rows in chunks (and lets the event loop run between them), other
+    // statements on this connection are refused with a plain message; the loader's own pass.
+    bool isLoading() const { return m_loading > 0; }
+
 private:
     friend class Transaction;
+    friend class Dataset;
+    friend class LoadScope;
+
+    PgResult run(const QString &sql, const QHash<QString, QVariant> &params, bool loaderPass);
+    bool reopen();
 
     QString m_name;
     QString m_lastError;
     ConnectionTarget m_target;
     QString m_user;
+    QString m_password;
     int m_transactionDepth = 0;
+    int m_generation = 0;
+    int m_loading = 0;
 };

@@ -4,14 +4,198 @@
 #include "dberror.h"
 #include "filterexpression.h"
 #include "sorttext.h"
+#include "sqlscript.h"
 #include "sqltext.h"
 #include "statement.h"
+#include "transaction.h"
 
-#include <QSqlField>
-#include <QSqlRecord>
-#include <QTimeZone>
+#include <QCollator>
+#include <QCollatorSortKey>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QStringDecoder>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <libpq-fe.h>
+#include <optional>
+
+namespace {
+
+constexpr qint64 kMsPerDay = 86400000;
+
+// Server type numbers the client reads by kind.
+enum : Oid {
+    kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid = 26, kFloat4 = 700, kFloat8 = 701,
+    kBpchar = 1042, kVarchar = 1043, kDate = 1082, kTime = 1083, kTimestamp = 1114, kTimestamptz = 1184,
+    kNumeric = 1700
+};
+
+bool parseInt(const char *p, int len, qint64 &out)
+{
+    const auto r = std::from_chars(p, p + len, out);
+    return r.ec == std::errc() && r.ptr == p + len;
+}
+
+bool parseDouble(const char *p, int len, double &out)
+{
+    const auto r = std::from_chars(p, p + len, out);
+    if (r.ec == std::errc() && r.ptr == p + len)
+        return true;
+    // NaN and the infinities come spelled out.
+    bool ok = false;
+    out = QByteArray(p, len).toDouble(&ok);
+    return ok;
+}
+
+int digits(const char *p, int n)
+{
+    int v = 0;
+    for (int i = 0; i < n; ++i) {
+        if (p[i] < '0' || p[i] > '9')
+            return -1;
+        v = v * 10 + (p[i] - '0');
+    }
+    return v;
+}
+
+// "YYYY-MM-DD" (the ISO output style): the Julian day.
+bool parseDate(const char *p, int len, qint64 &day)
+{
+    if (len < 10 || p[4] != '-' || p[7] != '-')
+        return false;
+    const int y = digits(p, 4), m = digits(p + 5, 2), d = digits(p + 8, 2);
+    if (y < 0 || m < 0 || d < 0 || (len > 10 && p[10] != ' '))
+        return false;
+    const QDate date(y, m, d);
+    if (!date.isValid())
+        return false;
+    day = date.toJulianDay();
+    return true;
+}
+
+// "YYYY-MM-DD HH:MM:SS[.ffffff][+zz]": the wall-clock moment as day * ms-per-day + ms.
+bool parseTimestamp(const char *p, int len, qint64 &moment)
+{
+    qint64 day = 0;
+    if (!parseDate(p, std::min(len, 10), day) || len < 19 || p[10] != ' ' || p[13] != ':' || p[16] != ':')
+        return false;
+    const int h = digits(p + 11, 2), mi = digits(p + 14, 2), sec = digits(p + 17, 2);
+    if (h < 0 || mi < 0 || sec < 0)
+        return false;
+    int ms = 0;
+    if (len > 20 && p[19] == '.') {
+        int scale = 100;
+        for (int i = 20; i < len && p[i] >= '0' && p[i] <= '9'; ++i, scale /= 10)
+            ms += scale > 0 ? (p[i] - '0') * scale : 0;
+    }
+    moment = day * kMsPerDay + ((h * 60 + mi) * 60 + sec) * 1000 + ms;
+    return true;
+}
+
+QDateTime momentToDateTime(qint64 moment)
+{
+    const qint64 day = moment >= 0 ? moment / kMsPerDay : (moment - kMsPerDay + 1) / kMsPerDay;
+    return QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(int(moment - day * kMsPerDay)));
+}
+
+QString momentText(qint64 moment)
+{
+    const qint64 day = moment >= 0 ? moment / kMsPerDay : (moment - kMsPerDay + 1) / kMsPerDay;
+    int y = 0, m = 0, d = 0;
+    QDate::fromJulianDay(day).getDate(&y, &m, &d);
+    const int secs = int((moment - day * kMsPerDay) / 1000);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%02d.%02d.%04d %02d:%02d:%02d", d, m, y, secs / 3600, secs / 60 % 60, secs % 60);
+    return QString::fromLatin1(buf);
+}
+
+QString dayText(qint64 day)
+{
+    int y = 0, m = 0, d = 0;
+    QDate::fromJulianDay(day).getDate(&y, &m, &d);
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d.%02d.%04d", d, m, y);
+    return QString::fromLatin1(buf);
+}
+
+// Is the text a query a cursor can read (rather than a command, or a WITH that may write)?
+bool isCursorQuery(const QString &sql)
+{
+    static const QRegularExpression lead(QStringLiteral("^\\s*(?:--[^\\n]*\\n\\s*|/\\*.*?\\*/\\s*)*\\(?\\s*(\\w+)"),
+                                         QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch m = lead.match(sql);
+    if (!m.hasMatch())
+        return false;
+    const QString word = m.captured(1).toLower();
+    if (word != QLatin1String("select") && word != QLatin1String("values") && word != QLatin1String("table"))
+        return false;
+    // SELECT ... INTO makes a table: not for a cursor.
+    static const QRegularExpression into(QStringLiteral("\\binto\\b"), QRegularExpression::CaseInsensitiveOption);
+    return !into.match(sql).hasMatch();
+}
+
+// Keeps user input (keys, clicks, closing a window) away from the screens while a dataset
+// loads, and hands it over, in order, once the load is over. Wheel scrolling, mouse moves,
+// painting and timers go on.
+class InputHold : public QObject
+{
+public:
+    InputHold()
+    {
+        if (QCoreApplication *app = QCoreApplication::instance())
+            app->installEventFilter(this);
+    }
+    ~InputHold() override
+    {
+        if (QCoreApplication *app = QCoreApplication::instance())
+            app->removeEventFilter(this);
+        for (auto &[receiver, event] : m_held) {
+            if (receiver)
+                QCoreApplication::postEvent(receiver, event);
+            else
+                delete event;
+        }
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Shortcut:
+        case QEvent::ShortcutOverride:
+        case QEvent::Close:
+        case QEvent::ContextMenu:
+        case QEvent::InputMethod:
+        case QEvent::Drop:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+            if (!event->spontaneous() && event->type() == QEvent::Close)
+                return false; // a window closed by the program itself
+            m_held.emplace_back(QPointer<QObject>(watched), event->clone());
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    std::vector<std::pair<QPointer<QObject>, QEvent *>> m_held;
+};
+
+QAtomicInt cursorCounter;
+
+} // namespace
 
 class DatasetFilterContext : public FilterSource
 {
@@ -27,6 +211,7 @@ public:
         case Dataset::Kind::Bool:
             return Type::Number;
         case Dataset::Kind::Date:
+        case Dataset::Kind::DateTime:
             return Type::Date;
         default:
             return Type::Text;
@@ -36,9 +221,41 @@ public:
     double number(int column, int row) const override
     {
         const auto &c = m_ds.m_columns[size_t(column)];
-        return c.kind == Dataset::Kind::Double ? c.doubles[size_t(row)] : double(c.ints[size_t(row)]);
+        switch (c.kind) {
+        case Dataset::Kind::Double:
+            return c.doubles[size_t(row)];
+        case Dataset::Kind::DateTime:
+            return double(c.ints[size_t(row)]) / double(kMsPerDay);
+        default:
+            return double(c.ints[size_t(row)]);
+        }
     }
     const QString &foldedText(int column, int row) const override { return m_ds.foldedTexts(column)[size_t(row)]; }
+    ColumnData columnData(int column, bool folded) const override
+    {
+        const auto &c = m_ds.m_columns[size_t(column)];
+        ColumnData d;
+        d.nulls = &c.nulls;
+        if (folded || type(column) == Type::Text)
+            d.folded = &m_ds.foldedTexts(column);
+        switch (c.kind) {
+        case Dataset::Kind::Double:
+            d.doubles = c.doubles.data();
+            break;
+        case Dataset::Kind::Int:
+        case Dataset::Kind::Bool:
+        case Dataset::Kind::Date:
+            d.ints = c.ints.data();
+            break;
+        case Dataset::Kind::DateTime:
+            d.ints = c.ints.data();
+            d.intScale = double(kMsPerDay);
+            break;
+        default:
+            break;
+        }
+        return d;
+    }
 
 private:
     const Dataset &m_ds;
@@ -66,7 +283,7 @@ qint64 Dataset::Field::asInt64() const
     case Kind::Double:
         return qRound64(c.doubles[size_t(m_row)]);
     case Kind::Text: {
-        QString t = c.texts[size_t(m_row)].trimmed();
+        QString t = textAt(c, size_t(m_row)).trimmed().toString();
         t.replace(QLatin1Char(','), QLatin1Char('.'));
         bool ok = false;
         const qint64 v = t.toLongLong(&ok);
@@ -92,7 +309,7 @@ double Dataset::Field::asFloat() const
     case Kind::Double:
         return c.doubles[size_t(m_row)];
     case Kind::Text: {
-        QString t = c.texts[size_t(m_row)].trimmed();
+        QString t = textAt(c, size_t(m_row)).trimmed().toString();
         t.replace(QLatin1Char(','), QLatin1Char('.'));
         return t.toDouble();
     }
@@ -109,7 +326,7 @@ QString Dataset::Field::asString() const
         return QString();
     const Column &c = m_ds->m_columns[size_t(m_column)];
     if (c.kind == Kind::Text)
-        return c.texts[size_t(m_row)];
+        return textAt(c, size_t(m_row)).toString();
     if (c.kind == Kind::Bool)
         return c.ints[size_t(m_row)] ? QStringLiteral("true") : QStringLiteral("false");
     return displayText(m_ds->cell(m_row, m_column));
@@ -121,7 +338,7 @@ bool Dataset::Field::asBoolean() const
         return false;
     const Column &c = m_ds->m_columns[size_t(m_column)];
     if (c.kind == Kind::Text) {
-        const QString t = c.texts[size_t(m_row)].trimmed().toLower();
+        const QString t = textAt(c, size_t(m_row)).trimmed().toString().toLower();
         return t == QLatin1String("true") || t == QLatin1String("t") || t == QLatin1String("1");
     }
     return asInt64() != 0;
@@ -186,126 +403,390 @@ void Dataset::resetData()
     m_rows = 0;
     m_order.clear();
     m_visible.clear();
+    m_visibleIndex.clear();
     m_filterBound = false;
+}
+
+QVariant Dataset::resultValue(const PGresult *result, int row, int column)
+{
+    if (PQgetisnull(result, row, column))
+        return QVariant();
+    const char *p = PQgetvalue(result, row, column);
+    const int len = PQgetlength(result, row, column);
+    qint64 i = 0;
+    double d = 0;
+    switch (PQftype(result, column)) {
+    case kInt2:
+    case kInt4:
+        if (parseInt(p, len, i))
+            return QVariant(int(i));
+        break;
+    case kInt8:
+    case kOid:
+        if (parseInt(p, len, i))
+            return QVariant(i);
+        break;
+    case kFloat4:
+    case kFloat8:
+    case kNumeric:
+        if (parseDouble(p, len, d))
+            return QVariant(d);
+        break;
+    case kBool:
+        return QVariant(len > 0 && p[0] == 't');
+    case kDate:
+        if (parseDate(p, len, i))
+            return QVariant(QDate::fromJulianDay(i));
+        break;
+    case kTimestamp:
+    case kTimestamptz:
+        if (parseTimestamp(p, len, i))
+            return QVariant(momentToDateTime(i));
+        break;
+    case kTime:
+        return QVariant(QTime::fromString(QString::fromLatin1(p, len).left(12), Qt::ISODateWithMs));
+    case kBytea: {
+        size_t n = 0;
+        unsigned char *raw = PQunescapeBytea(reinterpret_cast<const unsigned char *>(p), &n);
+        QByteArray bytes(reinterpret_cast<const char *>(raw), qsizetype(n));
+        PQfreemem(raw);
+        return QVariant(bytes);
+    }
+    default:
+        break;
+    }
+    return QVariant(QString::fromUtf8(p, len));
+}
+
+void Dataset::setupColumns(const PGresult *result)
+{
+    const int n = PQnfields(result);
+    m_columns.assign(size_t(n), Column());
+    m_fieldIndex.clear();
+    for (int i = 0; i < n; ++i) {
+        Column &c = m_columns[size_t(i)];
+        c.name = QString::fromUtf8(PQfname(result, i));
+        c.type = PQftype(result, i);
+        switch (c.type) {
+        case kInt2:
+        case kInt4:
+        case kInt8:
+        case kOid:
+            c.kind = Kind::Int;
+            break;
+        case kFloat4:
+        case kFloat8:
+        case kNumeric:
+            c.kind = Kind::Double;
+            break;
+        case kBool:
+            c.kind = Kind::Bool;
+            break;
+        case kDate:
+            c.kind = Kind::Date;
+            break;
+        case kTimestamp:
+        case kTimestamptz:
+            c.kind = Kind::DateTime;
+            break;
+        case kTime:
+        case kBytea:
+            c.kind = Kind::Other;
+            break;
+        default:
+            c.kind = Kind::Text;
+            break;
+        }
+        if (c.type == kVarchar || c.type == kBpchar) {
+            const int mod = PQfmod(result, i);
+            c.limit = mod >= 4 ? mod - 4 : -1;
+        }
+        // The first of several columns with one name is the one found by name.
+        const QString key = c.name.toLower();
+        if (!m_fieldIndex.contains(key))
+            m_fieldIndex.insert(key, i);
+    }
+}
+
+// Appends a result's rows to the column storage, each value parsed once from the server's text.
+void Dataset::appendRows(const PGresult *result)
+{
+    const int rows = PQntuples(result);
+    const int n = int(m_columns.size());
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    for (int i = 0; i < n; ++i) {
+        Column &c = m_columns[size_t(i)];
+        // Room grows by doubling, not chunk by chunk (which would copy the column every time).
+        const size_t need = c.nulls.size() + size_t(rows);
+        auto room = [need](auto &v) {
+            if (v.capacity() < need)
+                v.reserve(std::max(need, v.capacity() * 2));
+        };
+        room(c.nulls);
+        switch (c.kind) {
+        case Kind::Int:
+        case Kind::Bool:
+        case Kind::Date:
+        case Kind::DateTime:
+            room(c.ints);
+            break;
+        case Kind::Double:
+            room(c.doubles);
+            break;
+        case Kind::Text:
+            room(c.textEnd);
+            break;
+        case Kind::Other:
+            room(c.others);
+            break;
+        }
+        for (int r = 0; r < rows; ++r) {
+            const bool null = PQgetisnull(result, r, i);
+            const char *p = PQgetvalue(result, r, i);
+            const int len = PQgetlength(result, r, i);
+            bool ok = true;
+            switch (c.kind) {
+            case Kind::Int: {
+                qint64 v = 0;
+                ok = null || parseInt(p, len, v);
+                c.ints.push_back(v);
+                break;
+            }
+            case Kind::Bool:
+                c.ints.push_back(!null && len > 0 && p[0] == 't' ? 1 : 0);
+                break;
+            case Kind::Date: {
+                qint64 v = 0;
+                ok = null || parseDate(p, len, v); // "infinity" and BC dates read as empty
+                c.ints.push_back(v);
+                break;
+            }
+            case Kind::DateTime: {
+                qint64 v = 0;
+                ok = null || parseTimestamp(p, len, v);
+                c.ints.push_back(v);
+                break;
+            }
+            case Kind::Double: {
+                double v = 0;
+                ok = null || parseDouble(p, len, v);
+                c.doubles.push_back(v);
+                break;
+            }
+            case Kind::Text:
+                if (!null) {
+                    // UTF-16 never takes more units than the UTF-8 has bytes: decode in place, then trim.
+                    const size_t at = c.textData.size();
+                    if (c.textData.capacity() < at + size_t(len))
+                        c.textData.reserve(std::max(at + size_t(len), c.textData.capacity() * 2));
+                    c.textData.resize(at + size_t(len));
+                    QChar *out = reinterpret_cast<QChar *>(c.textData.data() + at);
+                    QChar *end = decoder.appendToBuffer(out, QByteArrayView(p, len));
+                    c.textData.resize(at + size_t(end - out));
+                }
+                c.textEnd.push_back(qint64(c.textData.size()));
+                break;
+            case Kind::Other:
+                c.others.push_back(null ? QVariant() : resultValue(result, r, i));
+                break;
+            }
+            c.nulls.push_back(null || !ok);
+        }
+        c.foldedReady = false;
+        c.ranksReady = false;
+    }
+    m_rows += rows;
+}
+
+// Rows that arrived since the last call become visible (in arrival order).
+void Dataset::showArrivedRows()
+{
+    if (!m_showWhileLoading || int(m_visible.size()) >= m_rows)
+        return;
+    const int from = int(m_visible.size());
+    beginInsertRows(QModelIndex(), from, m_rows - 1);
+    m_visible.reserve(size_t(m_rows));
+    for (int r = from; r < m_rows; ++r)
+        m_visible.push_back(r);
+    endInsertRows();
+}
+
+// Does the statement's own ORDER BY already give the client-side sort? Only number and date keys
+// count (the server's text order may differ from ours); null order is checked once rows are in.
+bool Dataset::serverSorted() const
+{
+    const std::vector<SortKey> keys = parseSortText(m_sortText);
+    if (keys.empty())
+        return true;
+    const QStringList statements = statementParameters(m_sql).isEmpty() ? splitStatements(m_sql) : QStringList{m_sql};
+    const QString sql = statements.isEmpty() ? m_sql : statements.last();
+    const qsizetype at = sql.lastIndexOf(QLatin1String("order by"), -1, Qt::CaseInsensitive);
+    if (at < 0)
+        return false;
+    QString tail = sql.mid(at + 8);
+    if (tail.contains(QLatin1Char(')')) || tail.contains(QLatin1Char('\'')))
+        return false;
+    static const QRegularExpression end(QStringLiteral("\\b(limit|offset|for|fetch)\\b"), QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = end.match(tail);
+    if (m.hasMatch())
+        tail.truncate(m.capturedStart());
+    const QStringList items = tail.split(QLatin1Char(','));
+    if (items.size() < qsizetype(keys.size()))
+        return false;
+    for (size_t k = 0; k < keys.size(); ++k) {
+        const QStringList words = items.at(qsizetype(k)).simplified().split(QLatin1Char(' '));
+        if (words.isEmpty() || words.size() > 2)
+            return false;
+        const QString name = words.first().section(QLatin1Char('.'), -1);
+        const bool desc = words.size() == 2 && words.at(1).compare(QLatin1String("desc"), Qt::CaseInsensitive) == 0;
+        if (words.size() == 2 && !desc && words.at(1).compare(QLatin1String("asc"), Qt::CaseInsensitive) != 0)
+            return false;
+        const int col = fieldIndex(keys[k].field);
+        if (col < 0 || name.compare(keys[k].field, Qt::CaseInsensitive) != 0 || desc != keys[k].descending)
+            return false;
+        const Column &c = m_columns[size_t(col)];
+        if (c.kind == Kind::Text || c.kind == Kind::Other)
+            return false;
+        if (int(c.nulls.size()) == m_rows && std::find(c.nulls.begin(), c.nulls.end(), true) != c.nulls.end())
+            return false;
+    }
+    return true;
 }
 
 void Dataset::fetch()
 {
     if (!m_connection)
         throw DbError(QStringLiteral("Нет подключения к базе данных"), m_sql);
-    QSqlQuery query = runStatement(*m_connection, m_sql, m_params, true);
+    Connection &c = *m_connection;
+    // A script (a text without parameters) runs statement by statement; the last one gives the rows.
+    QStringList statements = statementParameters(m_sql).isEmpty() ? splitStatements(m_sql) : QStringList{m_sql};
+    if (statements.isEmpty())
+        statements << m_sql;
+    const QString last = statements.last();
+    const bool chunked = m_firstChunk > 0 && isCursorQuery(last);
 
-    std::vector<Column> columns;
-    QHash<QString, int> index;
-    const QSqlRecord rec = query.record();
-    columns.resize(size_t(rec.count()));
-    for (int i = 0; i < rec.count(); ++i) {
-        Column &c = columns[size_t(i)];
-        c.name = rec.fieldName(i);
-        switch (rec.field(i).metaType().id()) {
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-            c.kind = Kind::Int;
-            break;
-        case QMetaType::Double:
-        case QMetaType::Float:
-            c.kind = Kind::Double;
-            break;
-        case QMetaType::QString:
-            c.kind = Kind::Text;
-            break;
-        case QMetaType::QDate:
-            c.kind = Kind::Date;
-            break;
-        case QMetaType::QDateTime:
-            c.kind = Kind::DateTime;
-            break;
-        case QMetaType::Bool:
-            c.kind = Kind::Bool;
-            break;
-        default:
-            c.kind = Kind::Other;
-            break;
-        }
-        // The first of several columns with one name is the one found by name.
-        const QString key = c.name.toLower();
-        if (!index.contains(key))
-            index.insert(key, i);
-    }
-
-    int rows = 0;
-    const int n = int(columns.size());
-    while (query.next()) {
-        for (int i = 0; i < n; ++i) {
-            Column &c = columns[size_t(i)];
-            const QVariant v = query.value(i);
-            const bool null = v.isNull();
-            c.nulls.push_back(null);
-            switch (c.kind) {
-            case Kind::Int:
-                c.ints.push_back(null ? 0 : v.toLongLong());
-                break;
-            case Kind::Bool:
-                c.ints.push_back(null ? 0 : (v.toBool() ? 1 : 0));
-                break;
-            case Kind::Date:
-                c.ints.push_back(null ? 0 : v.toDate().toJulianDay());
-                break;
-            case Kind::DateTime:
-                c.ints.push_back(null ? 0 : v.toDateTime().toMSecsSinceEpoch());
-                break;
-            case Kind::Double:
-                c.doubles.push_back(null ? 0.0 : v.toDouble());
-                break;
-            case Kind::Text:
-                c.texts.push_back(null ? QString() : v.toString());
-                break;
-            case Kind::Other:
-                c.others.push_back(v);
-                break;
+    std::optional<Transaction> tx;
+    if (statements.size() > 1 || chunked)
+        tx.emplace(c);
+    for (qsizetype i = 0; i + 1 < statements.size(); ++i)
+        c.execute(statements.at(i));
+    if (!chunked) {
+        PgResult r = c.execute(last, m_params);
+        beginResetModel();
+        setupColumns(r.get());
+        appendRows(r.get());
+        endResetModel();
+    } else {
+        const QString cursor = QStringLiteral("orvane_rows_%1").arg(cursorCounter.fetchAndAddRelaxed(1));
+        // The plan for the whole result, as for a plain query (a cursor favours the first rows).
+        c.execute(QStringLiteral("SET LOCAL cursor_tuple_fraction = 1"));
+        c.execute(QStringLiteral("DECLARE ") + cursor + QStringLiteral(" NO SCROLL CURSOR FOR ") + last, m_params);
+        const QString fetchText = QStringLiteral("FETCH %1 FROM ") + cursor;
+        struct Loading
+        {
+            Dataset &ds;
+            Connection &c;
+            Loading(Dataset &d, Connection &conn) : ds(d), c(conn) { ds.m_loading = true; ++c.m_loading; }
+            ~Loading() { ds.m_loading = false; --c.m_loading; }
+        } loading(*this, c);
+        std::optional<InputHold> hold;
+        QElapsedTimer sinceEvents;
+        int chunk = m_firstChunk;
+        for (bool first = true;; first = false) {
+            PgResult r = c.run(fetchText.arg(chunk), {}, true);
+            if (first) {
+                beginResetModel();
+                setupColumns(r.get());
+                endResetModel();
             }
+            appendRows(r.get());
+            if (PQntuples(r.get()) < chunk)
+                break;
+            if (first) {
+                // Rows show in the order they come; a client-side sort applies once all are in.
+                // A list under a filter shows nothing it would then take away.
+                m_showWhileLoading = !(m_filtered && m_filter);
+                hold.emplace();
+                showArrivedRows();
+                Q_EMIT firstChunkShown();
+                QCoreApplication::processEvents();
+                sinceEvents.start();
+            } else if (sinceEvents.elapsed() >= 40) {
+                showArrivedRows();
+                QCoreApplication::processEvents();
+                sinceEvents.restart();
+            }
+            chunk = std::min(chunk * 8, 20000);
         }
-        ++rows;
+        c.run(QStringLiteral("CLOSE ") + cursor, {}, true);
     }
-    m_columns = std::move(columns);
-    m_fieldIndex = std::move(index);
-    m_rows = rows;
+    if (tx)
+        tx->commit();
 }
 
 void Dataset::open()
 {
-    if (m_open)
+    if (m_open || m_loading)
         return;
+    m_closeAfterLoad = false;
+    m_pendingOrder = false;
+    m_showWhileLoading = false;
     beginResetModel();
+    resetData();
+    endResetModel();
     try {
-        resetData();
         fetch();
         m_open = true;
         bindFilter();
-        rebuildOrder();
     } catch (...) {
+        beginResetModel();
         resetData();
         m_open = false;
+        endResetModel();
         m_current = -1;
         m_eof = m_bof = true;
-        endResetModel();
+        applyPending();
         throw;
     }
-    fillVisible();
-    endResetModel();
+    // Rows shown while loading are already in their final order when nothing asked otherwise.
+    const bool inPlace = m_showWhileLoading && !m_pendingOrder && serverSorted();
+    if (inPlace) {
+        showArrivedRows();
+        m_order = m_visible;
+        m_visibleIndex.assign(size_t(m_rows), -1);
+        for (size_t v = 0; v < m_visible.size(); ++v)
+            m_visibleIndex[size_t(m_visible[v])] = int(v);
+    } else {
+        beginResetModel();
+        rebuildOrder();
+        fillVisible();
+        endResetModel();
+    }
+    applyPending();
     m_current = -1;
     setCurrentInternal(m_visible.empty() ? -1 : 0);
     m_bof = true;
     m_eof = m_visible.empty();
     Q_EMIT opened();
+    if (m_closeAfterLoad)
+        close();
+}
+
+// Ends what a load put off: the wait cursor shown for a filter or sort asked meanwhile.
+void Dataset::applyPending()
+{
+    if (m_pendingOrder && qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        QGuiApplication::restoreOverrideCursor();
+    m_pendingOrder = false;
+    m_showWhileLoading = false;
 }
 
 void Dataset::close()
 {
+    if (m_loading) {
+        m_closeAfterLoad = true;
+        return;
+    }
     if (!m_open)
         return;
     beginResetModel();
@@ -454,15 +935,49 @@ QVariant Dataset::cell(int physicalRow, int column) const
     case Kind::Date:
         return QVariant(QDate::fromJulianDay(c.ints[r]));
     case Kind::DateTime:
-        return QVariant(QDateTime::fromMSecsSinceEpoch(c.ints[r]));
+        return QVariant(momentToDateTime(c.ints[r]));
     case Kind::Double:
         return QVariant(c.doubles[r]);
     case Kind::Text:
-        return QVariant(c.texts[r]);
+        return QVariant(textAt(c, r).toString());
     case Kind::Other:
         return c.others[r];
     }
     return QVariant();
+}
+
+QString Dataset::displayCell(int physicalRow, int column) const
+{
+    const Column &c = m_columns[size_t(column)];
+    const size_t r = size_t(physicalRow);
+    if (c.nulls[r])
+        return QString();
+    switch (c.kind) {
+    case Kind::Text:
+        return textAt(c, r).toString();
+    case Kind::Int:
+        return QString::number(c.ints[r]);
+    case Kind::Date:
+        return dayText(c.ints[r]);
+    case Kind::DateTime:
+        return momentText(c.ints[r]);
+    case Kind::Double:
+        return russianDecimalText(c.doubles[r]);
+    default:
+        return displayText(cell(physicalRow, column));
+    }
+}
+
+int Dataset::textLimit(int column) const
+{
+    if (column < 0 || column >= fieldCount())
+        return -1;
+    return m_columns[size_t(column)].limit;
+}
+
+int Dataset::textLimit(const QString &field) const
+{
+    return textLimit(fieldIndex(field));
 }
 
 const std::vector<QString> &Dataset::foldedTexts(int column) const
@@ -475,9 +990,9 @@ const std::vector<QString> &Dataset::foldedTexts(int column) const
             if (c.nulls[size_t(r)])
                 c.folded.emplace_back();
             else if (c.kind == Kind::Text)
-                c.folded.push_back(FilterExpression::fold(c.texts[size_t(r)]));
+                c.folded.push_back(FilterExpression::fold(textAt(c, size_t(r)).toString()));
             else
-                c.folded.push_back(FilterExpression::fold(displayText(cell(r, column))));
+                c.folded.push_back(FilterExpression::fold(displayCell(r, column)));
         }
         c.foldedReady = true;
     }
@@ -502,11 +1017,37 @@ const std::vector<int> &Dataset::textRanks(int column) const
             }
             c.ranks[r] = it.value();
         }
+        // The root order of the Unicode collation: Russian letters in alphabet order with ё
+        // beside е, Latin before Cyrillic (as the server's ru_RU collation has it), digits before
+        // letters. Folded texts made only of blanks, hyphens, points, digits and the lower-case
+        // Latin and Russian letters are in that order by code point already; otherwise sort
+        // keys are made once per distinct text.
+        auto plain = [](const QString &t) {
+            for (const QChar ch : t) {
+                const char16_t u = ch.unicode();
+                if (!((u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || (u >= 0x0430 && u <= 0x044F) || u == u' '
+                      || u == u'-' || u == u'.'))
+                    return false;
+            }
+            return true;
+        };
+        bool allPlain = true;
+        for (size_t i = 0; i < firstRow.size() && allPlain; ++i)
+            allPlain = plain(texts[size_t(firstRow[i])]);
+        std::vector<QCollatorSortKey> keys;
+        if (!allPlain) {
+            QCollator collator{QLocale(QLocale::English)};
+            collator.setCaseSensitivity(Qt::CaseInsensitive);
+            keys.reserve(firstRow.size());
+            for (int r : firstRow)
+                keys.push_back(collator.sortKey(texts[size_t(r)]));
+        }
         std::vector<int> order(firstRow.size());
         for (size_t i = 0; i < order.size(); ++i)
             order[i] = int(i);
         std::sort(order.begin(), order.end(), [&](int a, int b) {
-            return texts[size_t(firstRow[size_t(a)])] < texts[size_t(firstRow[size_t(b)])];
+            const int cmp = keys.empty() ? 0 : keys[size_t(a)].compare(keys[size_t(b)]);
+            return cmp != 0 ? cmp < 0 : texts[size_t(firstRow[size_t(a)])] < texts[size_t(firstRow[size_t(b)])];
         });
         std::vector<int> rankOf(order.size());
         for (size_t i = 0; i < order.size(); ++i)
@@ -551,48 +1092,72 @@ void Dataset::bindFilter()
     m_filterBound = true;
 }
 
+// A filter or sort asked for while rows are still coming applies to the whole set when they are
+// in; the wait cursor says so meanwhile.
+void Dataset::markPending()
+{
+    if (!m_pendingOrder && qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    m_pendingOrder = true;
+}
+
+int Dataset::currentPhysicalRow() const
+{
+    return m_current < 0 || m_current >= visibleCount() ? -1 : m_visible[size_t(m_current)];
+}
+
 void Dataset::setFilter(const QString &expression)
 {
     if (expression.trimmed().isEmpty()) {
         m_filter.reset();
         m_filterText = expression;
-        if (m_open && m_filtered)
-            rebuildVisible(m_current < 0 ? -1 : m_visible[size_t(m_current)]);
+        m_filterBound = false;
+        if (m_loading)
+            markPending();
+        else if (m_open && m_filtered)
+            rebuildVisible(currentPhysicalRow());
         return;
     }
     std::unique_ptr<FilterExpression> parsed = FilterExpression::parse(expression);
-    if (m_open && m_filtered)
+    const bool live = (m_open || m_loading) && m_filtered;
+    if (live)
         parsed->bind(DatasetFilterContext(*this));
     m_filter = std::move(parsed);
     m_filterText = expression;
-    m_filterBound = m_open && m_filtered;
-    if (m_open && m_filtered)
-        rebuildVisible(m_current < 0 ? -1 : m_visible[size_t(m_current)]);
+    m_filterBound = live;
+    if (m_loading && m_filtered)
+        markPending();
+    else if (m_open && m_filtered)
+        rebuildVisible(currentPhysicalRow());
 }
 
 void Dataset::setFiltered(bool on)
 {
     if (on == m_filtered)
         return;
-    if (on && m_open && m_filter)
+    if (on && (m_open || m_loading) && m_filter)
         m_filter->bind(DatasetFilterContext(*this)); // throws for an unknown field; the switch stays off
     m_filtered = on;
-    m_filterBound = on && m_open && m_filter;
-    if (m_open)
-        rebuildVisible(m_current < 0 ? -1 : m_visible[size_t(m_current)]);
+    m_filterBound = on && (m_open || m_loading) && m_filter;
+    if (m_loading)
+        markPending();
+    else if (m_open)
+        rebuildVisible(currentPhysicalRow());
 }
 
 void Dataset::setSort(const QString &sortText)
 {
     const std::vector<SortKey> keys = parseSortText(sortText);
-    if (m_open) {
+    if (m_open || m_loading) {
         for (const SortKey &k : keys)
             if (fieldIndex(k.field) < 0)
                 throw DbError(QStringLiteral("Поле \"%1\" не найдено").arg(k.field), m_sql);
     }
     m_sortText = sortText;
-    if (m_open) {
-        const int keep = m_current < 0 ? -1 : m_visible[size_t(m_current)];
+    if (m_loading) {
+        markPending();
+    } else if (m_open) {
+        const int keep = currentPhysicalRow();
         rebuildOrder();
         rebuildVisible(keep);
     }
@@ -647,36 +1212,39 @@ void Dataset::rebuildOrder()
     std::stable_sort(m_order.begin(), m_order.end(), compare);
 }
 
-// The rows in sort order that pass the filter (when it is on).
+// The rows in sort order that pass the filter (when it is on), and where each row shows.
 void Dataset::fillVisible()
 {
     if (!m_filtered || !m_filter) {
         m_visible = m_order;
-        return;
+    } else {
+        if (!m_filterBound) {
+            m_filter->bind(DatasetFilterContext(*this));
+            m_filterBound = true;
+        }
+        const DatasetFilterContext ctx(*this);
+        const FilterExpression::Program program = m_filter->compile(ctx);
+        m_visible.clear();
+        m_visible.reserve(m_order.size());
+        for (int r : m_order)
+            if (program.matches(r))
+                m_visible.push_back(r);
     }
-    if (!m_filterBound) {
-        m_filter->bind(DatasetFilterContext(*this));
-        m_filterBound = true;
-    }
-    m_visible.clear();
-    m_visible.reserve(m_order.size());
-    const DatasetFilterContext ctx(*this);
-    for (int r : m_order)
-        if (m_filter->matches(ctx, r))
-            m_visible.push_back(r);
+    m_visibleIndex.assign(size_t(m_rows), -1);
+    for (size_t v = 0; v < m_visible.size(); ++v)
+        m_visibleIndex[size_t(m_visible[v])] = int(v);
 }
 
+// One pass: the visible rows are rebuilt once and the views reset once; the kept row is found
+// through the row-to-visible index.
 void Dataset::rebuildVisible(int keepPhysicalRow)
 {
     beginResetModel();
     fillVisible();
     endResetModel();
     int row = m_visible.empty() ? -1 : 0;
-    if (keepPhysicalRow >= 0) {
-        auto it = std::find(m_visible.begin(), m_visible.end(), keepPhysicalRow);
-        if (it != m_visible.end())
-            row = int(it - m_visible.begin());
-    }
+    if (keepPhysicalRow >= 0 && keepPhysicalRow < int(m_visibleIndex.size()) && m_visibleIndex[size_t(keepPhysicalRow)] >= 0)
+        row = m_visibleIndex[size_t(keepPhysicalRow)];
     m_current = -2; // force the signal: the rows under the views were reset
     setCurrentInternal(row);
     m_bof = true;
@@ -711,7 +1279,7 @@ bool Dataset::locate(const QString &fieldName, const QVariant &value)
             equal = c.ints[size_t(r)] == value.toDate().toJulianDay();
             break;
         case Kind::Text:
-            equal = c.texts[size_t(r)] == value.toString();
+            equal = textAt(c, size_t(r)) == value.toString();
             break;
         default:
             equal = cell(r, col) == value;
@@ -745,7 +1313,7 @@ QVariant Dataset::data(const QModelIndex &index, int role) const
     const int r = m_visible[size_t(index.row())];
     switch (role) {
     case Qt::DisplayRole:
-        return displayText(cell(r, index.column()));
+        return displayCell(r, index.column());
     case Qt::EditRole:
         return cell(r, index.column());
     case Qt::TextAlignmentRole: {

@@ -11,6 +11,7 @@
 
 class Connection;
 class FilterExpression;
+typedef struct pg_result PGresult;
 
 // A static client-side cursor over the result of one statement, and the model a grid shows.
 //
@@ -18,6 +19,17 @@ class FilterExpression;
 // into compact column storage. A client-side filter (with an on/off switch) and a client-side
 // sort decide which rows are visible and in what order; record numbers, navigation and the
 // model's rows all refer to the visible rows. Errors are thrown as DbError.
+//
+// Loading: a query is read through a server cursor in chunks, inside the statement's own
+// transaction (or the caller's). After the first chunk the rows are shown in the order they
+// arrive (appended to the model chunk by chunk; not under an active filter) and the event loop
+// runs between chunks, so a grid paints and scrolls with the wheel while the rest arrives;
+// open() still returns only when every row is in, and the client-side sort and filter then
+// apply to the whole set (the sort is skipped when the statement's ORDER BY already gave it).
+// While it loads: keys, clicks and window closing are held back and delivered, in order, when
+// the load ends; other statements on the same connection are refused with a plain DbError; a
+// filter or sort set meanwhile (from a timer, say) takes effect when all rows are in, with a
+// wait cursor until then; close() is carried out when the load ends.
 class Dataset : public QAbstractTableModel
 {
     Q_OBJECT
@@ -103,6 +115,19 @@ public:
     // Physical index of a visible row, for callers keeping their own per-row data.
     int physicalRow(int visibleRow) const;
 
+    // Declared length of a varchar/char result column (from the result's type modifier);
+    // -1 when unlimited, unknown or not a text column.
+    int textLimit(const QString &field) const;
+    int textLimit(int column) const;
+
+    // True while open() is still reading rows (only seen from code the event loop runs then).
+    bool isLoading() const { return m_loading; }
+    // Rows in the first chunk read from the server; 0 = read the whole result at once.
+    void setFirstChunk(int rows) { m_firstChunk = rows; }
+
+    // One value of a libpq result in the form Field::value() gives.
+    static QVariant resultValue(const PGresult *result, int row, int column);
+
     // QAbstractTableModel
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -117,6 +142,8 @@ Q_SIGNALS:
     void currentRowChanged(int row);
     void opened();
     void closed();
+    // The first chunk of rows is shown (open() goes on reading the rest).
+    void firstChunkShown();
 
 public:
     // Current visible row, 0-based, -1 when none.
@@ -130,9 +157,15 @@ private:
     {
         QString name;
         Kind kind = Kind::Other;
-        std::vector<qint64> ints;      // Int, Bool, Date (julian day), DateTime (ms since epoch)
+        unsigned type = 0; // server type
+        int limit = -1;    // varchar length
+        // Int, Bool, Date (julian day), DateTime (julian day * 86 400 000 + ms of the day: the
+        // wall-clock date and time as the server sent them)
+        std::vector<qint64> ints;
         std::vector<double> doubles;   // Double
-        std::vector<QString> texts;    // Text
+        // Text: every value's UTF-16 in one buffer; value r is [textEnd[r-1], textEnd[r]).
+        std::vector<char16_t> textData;
+        std::vector<qint64> textEnd;
         std::vector<QVariant> others;  // Other
         std::vector<bool> nulls;
         // Folded text of every value, for filtering and sorting, made on first use.
@@ -147,6 +180,12 @@ private:
     friend class Field;
     friend class DatasetFilterContext;
 
+    static QStringView textAt(const Column &c, size_t row)
+    {
+        const qint64 begin = row == 0 ? 0 : c.textEnd[row - 1];
+        return QStringView(c.textData.data() + begin, qsizetype(c.textEnd[row] - begin));
+    }
+
     int visibleCount() const { return int(m_visible.size()); }
     QVariant cell(int physicalRow, int column) const;
     bool cellIsNull(int physicalRow, int column) const;
@@ -159,6 +198,14 @@ private:
     void resetData();
     void setCurrentInternal(int row);
     void fetch();
+    void setupColumns(const PGresult *result);
+    void appendRows(const PGresult *result);
+    void showArrivedRows();
+    bool serverSorted() const;
+    void applyPending();
+    void markPending();
+    int currentPhysicalRow() const;
+    QString displayCell(int physicalRow, int column) const;
 
     Connection *m_connection = nullptr;
     QString m_sql;
@@ -178,4 +225,13 @@ private:
     int m_current = -1;
     bool m_eof = true;
     bool m_bof = true;
+
+    // Loading state.
+    bool m_loading = false;
+    bool m_showWhileLoading = false;
+    bool m_pendingOrder = false;
+    bool m_closeAfterLoad = false;
+    int m_firstChunk = 200;
+    // Visible row of each physical row (-1 when filtered out), for keeping the current row.
+    std::vector<int> m_visibleIndex;
 };

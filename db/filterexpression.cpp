@@ -3,6 +3,7 @@
 #include "dberror.h"
 
 #include <QDate>
+#include <QTime>
 #include <cmath>
 
 namespace {
@@ -394,15 +395,30 @@ bool textToNumber(const QString &text, double &out)
     return ok;
 }
 
+// A date, or a date and time, as a moment: the Julian day with the time as its fraction.
 bool textToDay(const QString &text, double &out)
 {
     const QString t = text.trimmed();
-    QDate d = QDate::fromString(t, QStringLiteral("dd.MM.yyyy"));
+    const QString datePart = t.section(QLatin1Char(' '), 0, 0).section(QLatin1Char('T'), 0, 0);
+    QDate d = QDate::fromString(datePart, QStringLiteral("dd.MM.yyyy"));
     if (!d.isValid())
-        d = QDate::fromString(t.left(10), Qt::ISODate);
+        d = QDate::fromString(datePart.left(10), Qt::ISODate);
     if (!d.isValid())
         return false;
-    out = double(d.toJulianDay());
+    QString timePart = t.mid(datePart.size()).trimmed();
+    if (timePart.startsWith(QLatin1Char('T')))
+        timePart.remove(0, 1);
+    QTime time(0, 0);
+    if (!timePart.isEmpty()) {
+        time = QTime::fromString(timePart, QStringLiteral("HH:mm:ss"));
+        if (!time.isValid())
+            time = QTime::fromString(timePart, QStringLiteral("HH:mm"));
+        if (!time.isValid())
+            time = QTime::fromString(timePart, Qt::ISODateWithMs);
+        if (!time.isValid())
+            return false;
+    }
+    out = double(d.toJulianDay() * 86400000 + time.msecsSinceStartOfDay()) / 86400000.0;
     return true;
 }
 
@@ -550,4 +566,205 @@ void FilterExpression::bind(const FilterSource &source)
 bool FilterExpression::matches(const FilterSource &source, int row) const
 {
     return eval(*m_root, source, row);
+}
+
+namespace {
+
+using Step = FilterExpression::Program::Step;
+
+quint8 flipped(Node::Op op)
+{
+    switch (op) {
+    case Node::Op::Lt: return quint8(Node::Op::Gt);
+    case Node::Op::Gt: return quint8(Node::Op::Lt);
+    case Node::Op::Le: return quint8(Node::Op::Ge);
+    case Node::Op::Ge: return quint8(Node::Op::Le);
+    default: return quint8(op);
+    }
+}
+
+// A comparison of one field with one literal, read straight from the column; anything else
+// (two fields, two literals) goes through the source.
+Step compileCompare(const Node &node, const FilterSource &src)
+{
+    using T = FilterSource::Type;
+    Step step;
+    step.node = &node;
+    step.op = Step::Op::Generic;
+    const bool lf = node.leftKind == Node::Operand::Field;
+    const bool rf = node.rightKind == Node::Operand::Field;
+    if (lf == rf)
+        return step;
+    const int column = lf ? node.leftColumn : node.rightColumn;
+    const FilterSource::ColumnData data = src.columnData(column, src.type(column) == T::Text);
+    if (!data.nulls)
+        return step;
+    const Node::Operand literalKind = lf ? node.rightKind : node.leftKind;
+    const QString &literalText = lf ? node.rightText : node.leftText;
+    const double literalNumber = lf ? node.rightNumber : node.leftNumber;
+    step.compare = lf ? quint8(node.op) : flipped(node.op);
+    step.nulls = data.nulls;
+    const T type = src.type(column);
+    if (type == T::Text) {
+        if (!data.folded)
+            return step;
+        step.op = Step::Op::TextCompare;
+        step.folded = data.folded;
+        step.text = literalText;
+        return step;
+    }
+    if (!data.ints && !data.doubles)
+        return step;
+    double value = 0;
+    bool ok = true;
+    if (literalKind == Node::Operand::Number && type == T::Number)
+        value = literalNumber;
+    else
+        ok = type == T::Date ? textToDay(literalText, value) : textToNumber(literalText, value);
+    if (!ok) {
+        step.op = Step::Op::Constant; // the literal is no value of the field's kind: nothing matches
+        step.negate = false;
+        return step;
+    }
+    step.op = Step::Op::NumberCompare;
+    step.ints = data.ints;
+    step.doubles = data.doubles;
+    step.scale = data.intScale;
+    step.number = value;
+    return step;
+}
+
+void compileNode(const Node &node, const FilterSource &src, std::vector<Step> &out)
+{
+    switch (node.kind) {
+    case Node::Kind::Or:
+    case Node::Kind::And: {
+        // The accumulator holds each child's result; the first that decides jumps to the end.
+        std::vector<size_t> jumps;
+        for (size_t i = 0; i < node.children.size(); ++i) {
+            compileNode(*node.children[i], src, out);
+            if (i + 1 < node.children.size()) {
+                Step jump;
+                jump.op = node.kind == Node::Kind::And ? Step::Op::JumpIfFalse : Step::Op::JumpIfTrue;
+                jumps.push_back(out.size());
+                out.push_back(jump);
+            }
+        }
+        for (size_t j : jumps)
+            out[j].target = int(out.size());
+        return;
+    }
+    case Node::Kind::Not: {
+        compileNode(*node.children.front(), src, out);
+        Step step;
+        step.op = Step::Op::Not;
+        out.push_back(step);
+        return;
+    }
+    case Node::Kind::IsNull: {
+        Step step;
+        step.node = &node;
+        step.negate = node.negate;
+        const FilterSource::ColumnData data = src.columnData(node.leftColumn, false);
+        step.op = data.nulls ? Step::Op::IsNull : Step::Op::Generic;
+        step.nulls = data.nulls;
+        out.push_back(step);
+        return;
+    }
+    case Node::Kind::Like: {
+        Step step;
+        step.node = &node;
+        step.negate = node.negate;
+        step.op = Step::Op::Generic;
+        if (node.leftKind == Node::Operand::Field) {
+            const FilterSource::ColumnData data = src.columnData(node.leftColumn, true);
+            if (data.nulls && data.folded) {
+                step.op = Step::Op::Like;
+                step.nulls = data.nulls;
+                step.folded = data.folded;
+                // One piece without "_": a prefix, a part, a suffix or the whole text.
+                if (node.pieces.size() == 1 && !node.pieces.first().contains(QLatin1Char('_'))) {
+                    step.text = node.pieces.first();
+                    step.compare = node.anchoredStart ? (node.anchoredEnd ? 4 : 1) : (node.anchoredEnd ? 3 : 2);
+                }
+            }
+        }
+        out.push_back(step);
+        return;
+    }
+    case Node::Kind::Compare:
+        out.push_back(compileCompare(node, src));
+        return;
+    }
+}
+
+template<typename T>
+bool compareBy(quint8 op, const T &a, const T &b)
+{
+    return compareValues(Node::Op(op), a, b);
+}
+
+} // namespace
+
+FilterExpression::Program FilterExpression::compile(const FilterSource &source) const
+{
+    Program program;
+    program.m_source = &source;
+    compileNode(*m_root, source, program.m_steps);
+    return program;
+}
+
+bool FilterExpression::Program::matches(int row) const
+{
+    const size_t r = size_t(row);
+    bool acc = false;
+    const size_t n = m_steps.size();
+    for (size_t pc = 0; pc < n;) {
+        const Step &s = m_steps[pc];
+        switch (s.op) {
+        case Step::Op::JumpIfFalse:
+            pc = acc ? pc + 1 : size_t(s.target);
+            continue;
+        case Step::Op::JumpIfTrue:
+            pc = acc ? size_t(s.target) : pc + 1;
+            continue;
+        case Step::Op::Not:
+            acc = !acc;
+            break;
+        case Step::Op::IsNull:
+            acc = (*s.nulls)[r] != s.negate;
+            break;
+        case Step::Op::Like: {
+            if ((*s.nulls)[r]) {
+                acc = false;
+                break;
+            }
+            const QString &t = (*s.folded)[r];
+            bool like = false;
+            switch (s.compare) {
+            case 1: like = t.startsWith(s.text); break;
+            case 2: like = t.contains(s.text); break;
+            case 3: like = t.endsWith(s.text); break;
+            case 4: like = t == s.text; break;
+            default: like = likeMatches(*s.node, t); break;
+            }
+            acc = like != s.negate;
+            break;
+        }
+        case Step::Op::TextCompare:
+            acc = !(*s.nulls)[r] && compareBy(s.compare, (*s.folded)[r], s.text);
+            break;
+        case Step::Op::NumberCompare:
+            acc = !(*s.nulls)[r] && compareBy(s.compare, s.ints ? double(s.ints[r]) / s.scale : s.doubles[r], s.number);
+            break;
+        case Step::Op::Constant:
+            acc = s.negate;
+            break;
+        case Step::Op::Generic:
+            acc = eval(*s.node, *m_source, row);
+            break;
+        }
+        ++pc;
+    }
+    return acc;
 }

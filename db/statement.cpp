@@ -5,8 +5,6 @@
 #include "sqlscript.h"
 #include "transaction.h"
 
-#include <QSqlError>
-
 namespace {
 
 bool isNameStart(QChar c)
@@ -19,20 +17,14 @@ bool isNameChar(QChar c)
     return c.isLetterOrNumber() || c == QLatin1Char('_');
 }
 
-QString errorText(const QSqlError &error)
-{
-    QString text = error.databaseText().trimmed();
-    if (text.isEmpty())
-        text = error.text().trimmed();
-    if (text.isEmpty())
-        text = QStringLiteral("Неизвестная ошибка базы данных");
-    return text;
-}
 
 } // namespace
 
-QStringList statementParameters(const QString &sql, QString *positionalSql)
+namespace {
+
+QStringList scanParameters(const QString &sql, QString *positionalSql, bool numbered)
 {
+    QStringList distinct;
     QStringList names;
     QString out;
     if (positionalSql)
@@ -84,9 +76,20 @@ QStringList statementParameters(const QString &sql, QString *positionalSql)
                 qsizetype j = i + 1;
                 while (j < n && isNameChar(sql.at(j)))
                     ++j;
-                names << sql.mid(i + 1, j - i - 1);
-                if (positionalSql)
-                    out += QLatin1Char('?');
+                const QString name = sql.mid(i + 1, j - i - 1);
+                names << name;
+                if (positionalSql) {
+                    if (numbered) {
+                        qsizetype k = 0;
+                        while (k < distinct.size() && distinct.at(k).compare(name, Qt::CaseInsensitive) != 0)
+                            ++k;
+                        if (k == distinct.size())
+                            distinct << name;
+                        out += QLatin1Char('$') + QString::number(k + 1);
+                    } else {
+                        out += QLatin1Char('?');
+                    }
+                }
                 i = j;
             } else {
                 copyUntil(i + 1);
@@ -97,64 +100,37 @@ QStringList statementParameters(const QString &sql, QString *positionalSql)
     }
     if (positionalSql)
         *positionalSql = out;
-    return names;
+    return numbered ? distinct : names;
 }
 
-QSqlQuery runStatement(Connection &connection, const QString &sql, const QHash<QString, QVariant> &params,
-                       bool forwardOnly)
+} // namespace
+
+QStringList statementParameters(const QString &sql, QString *positionalSql)
 {
-    QSqlDatabase db = connection.database();
-    if (!db.isOpen())
+    return scanParameters(sql, positionalSql, false);
+}
+
+QStringList numberedParameters(const QString &sql, QString *numberedSql)
+{
+    return scanParameters(sql, numberedSql, true);
+}
+
+PgResult runStatement(Connection &connection, const QString &sql, const QHash<QString, QVariant> &params)
+{
+    if (!connection.isOpen())
         throw DbError(QStringLiteral("Нет подключения к базе данных"), sql);
-    QSqlQuery query(db);
-    query.setForwardOnly(forwardOnly);
-    QString positional;
-    const QStringList names = statementParameters(sql, &positional);
-    bool ok;
-    if (names.isEmpty()) {
-        // The driver reports only the first statement's failure when given several at once:
-        // a script runs statement by statement, as one transaction of its own when the caller
+    if (statementParameters(sql).isEmpty()) {
+        // A script runs statement by statement, as one transaction of its own when the caller
         // has none, and hands back the last statement's result.
         const QStringList statements = splitStatements(sql);
         if (statements.size() > 1) {
             Transaction tx(connection);
-            for (qsizetype i = 0; i + 1 < statements.size(); ++i) {
-                QSqlQuery step(db);
-                step.setForwardOnly(true);
-                if (!step.exec(statements.at(i)))
-                    throw DbError(errorText(step.lastError()), statements.at(i));
-            }
-            query.setForwardOnly(false); // the whole result is read before the commit
-            if (!query.exec(statements.last()))
-                throw DbError(errorText(query.lastError()), statements.last());
+            for (qsizetype i = 0; i + 1 < statements.size(); ++i)
+                connection.execute(statements.at(i));
+            PgResult last = connection.execute(statements.last());
             tx.commit();
-            return query;
+            return last;
         }
-        ok = query.exec(sql);
-    } else {
-        if (!query.prepare(positional))
-            throw DbError(errorText(query.lastError()), sql);
-        for (const QString &name : names) {
-            auto it = params.constFind(name);
-            if (it == params.constEnd()) {
-                // Parameter names are matched without regard to case.
-                bool found = false;
-                for (auto p = params.constBegin(); p != params.constEnd(); ++p) {
-                    if (p.key().compare(name, Qt::CaseInsensitive) == 0) {
-                        query.addBindValue(p.value());
-                        found = true;
-                        break;
-                    }
-                }
-                if (!found)
-                    throw DbError(QStringLiteral("Не задано значение параметра \"%1\"").arg(name), sql);
-            } else {
-                query.addBindValue(it.value());
-            }
-        }
-        ok = query.exec();
     }
-    if (!ok)
-        throw DbError(errorText(query.lastError()), sql);
-    return query;
+    return connection.execute(sql, params);
 }

@@ -3,17 +3,9 @@
 #include "connection.h"
 #include "dberror.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
+#include <libpq-fe.h>
 
 namespace {
-void execOrThrow(Connection &c, const QString &sql)
-{
-    QSqlQuery q(c.database());
-    if (!q.exec(sql))
-        throw DbError(q.lastError().databaseText().isEmpty() ? q.lastError().text() : q.lastError().databaseText(), sql);
-}
-
 QString savepointName(int level)
 {
     return QStringLiteral("orvane_sp_%1").arg(level);
@@ -26,13 +18,8 @@ Transaction::Transaction(Connection &connection)
 {
     if (!m_connection.isOpen())
         throw DbError(QStringLiteral("Нет подключения к базе данных"));
-    if (m_level == 0) {
-        QSqlDatabase db = m_connection.database();
-        if (!db.transaction())
-            throw DbError(db.lastError().text(), QStringLiteral("BEGIN"));
-    } else {
-        execOrThrow(m_connection, QStringLiteral("SAVEPOINT ") + savepointName(m_level));
-    }
+    m_connection.execute(m_level == 0 ? QStringLiteral("BEGIN") : QStringLiteral("SAVEPOINT ") + savepointName(m_level));
+    m_generation = m_connection.generation();
     ++m_connection.m_transactionDepth;
 }
 
@@ -53,17 +40,23 @@ void Transaction::commit()
     if (!m_active)
         return;
     m_active = false;
-    --m_connection.m_transactionDepth;
+    // The statement goes while the transaction still counts, so that a connection found lost
+    // is reported as a lost action rather than opened again for a lone COMMIT.
+    struct Leave
+    {
+        int &depth;
+        ~Leave() { --depth; }
+    } leave{m_connection.m_transactionDepth};
+    // The connection was lost and opened again meanwhile: the server discarded the work.
+    if (m_generation != m_connection.generation())
+        throw DbError::connectionLost(QStringLiteral("COMMIT"));
     if (m_level == 0) {
-        QSqlDatabase db = m_connection.database();
-        if (!db.commit()) {
-            const QString message = db.lastError().databaseText().isEmpty() ? db.lastError().text()
-                                                                           : db.lastError().databaseText();
-            db.rollback();
-            throw DbError(message, QStringLiteral("COMMIT"));
-        }
+        PgResult r = m_connection.execute(QStringLiteral("COMMIT"));
+        // A transaction that a refusal aborted ends in a rollback, not a commit.
+        if (qstrcmp(PQcmdStatus(r.get()), "ROLLBACK") == 0)
+            throw DbError(QStringLiteral("Действие не выполнено: транзакция была прервана ошибкой."), QStringLiteral("COMMIT"));
     } else {
-        execOrThrow(m_connection, QStringLiteral("RELEASE SAVEPOINT ") + savepointName(m_level));
+        m_connection.execute(QStringLiteral("RELEASE SAVEPOINT ") + savepointName(m_level));
     }
 }
 
@@ -72,10 +65,19 @@ void Transaction::rollback()
     if (!m_active)
         return;
     m_active = false;
-    --m_connection.m_transactionDepth;
-    if (m_level == 0) {
-        m_connection.database().rollback();
-    } else {
-        execOrThrow(m_connection, QStringLiteral("ROLLBACK TO SAVEPOINT ") + savepointName(m_level));
+    struct Leave
+    {
+        int &depth;
+        ~Leave() { --depth; }
+    } leave{m_connection.m_transactionDepth};
+    if (m_generation != m_connection.generation() || !m_connection.isOpen())
+        return;
+    try {
+        m_connection.execute(m_level == 0 ? QStringLiteral("ROLLBACK")
+                                          : QStringLiteral("ROLLBACK TO SAVEPOINT ") + savepointName(m_level));
+    } catch (const DbError &e) {
+        // A lost connection took the transaction with it: there is nothing left to undo.
+        if (!e.isConnectionLost())
+            throw;
     }
 }

@@ -21,5 +21,6 @@ public:
 private:
     Connection &m_connection;
     int m_level;
+    int m_generation = 0;
     bool m_active = true;
 };

@@ -7,7 +7,7 @@ packages=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-psql libgl-dev
   qt6-translations-l10n
-  libxlsxwriter-dev
+  libxlsxwriter-dev libpq-dev
   postgresql-15 postgresql-client-15
   xvfb xauth
   fonts-dejavu-core

@@ -5,6 +5,7 @@
 #include "testdb.h"
 
 #include <QAbstractItemModelTester>
+#include <QKeyEvent>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -17,6 +18,21 @@ QStringList column(const Dataset &ds, const QString &name)
         out << Dataset::displayText(ds.value(r, name));
     return out;
 }
+
+// Counts the key presses it receives.
+class KeyCounter : public QObject
+{
+public:
+    int presses = 0;
+
+protected:
+    bool event(QEvent *e) override
+    {
+        if (e->type() == QEvent::KeyPress)
+            ++presses;
+        return QObject::event(e);
+    }
+};
 
 } // namespace
 
@@ -231,6 +247,154 @@ private Q_SLOTS:
         }
         QVERIFY(!ds.isOpen());
         QVERIFY(ds.isEmpty());
+    }
+
+    // Russian collation, not code points: an accented Latin letter sorts with its base letter,
+    // Latin before Cyrillic, a Ukrainian і after и.
+    void textSortUsesCollation()
+    {
+        Dataset ds(&db->connection());
+        ds.setSql("select s from (values ('Zorro'), ('émile'), ('Ящик'), ('іній'), ('Иней'), ('ёж'), ('Ель'), ('Ж')) v(s)");
+        ds.open();
+        ds.setSort("s");
+        QCOMPARE(column(ds, "s"), (QStringList{"émile", "Zorro", "ёж", "Ель", "Ж", "Иней", "іній", "Ящик"}));
+        ds.setSort("s DESC");
+        QCOMPARE(column(ds, "s").first(), QStringLiteral("Ящик"));
+
+        // Texts of digits, blanks, hyphens, points and plain letters only: the same order.
+        Dataset plain(&db->connection());
+        plain.setSql("select s from (values ('м.2'), ('AB-1'), ('ab 2'), ('9'), ('Аб'), ('ab.3'), ('10'), ('a b'),"
+                     " ('ab1'), ('абв'), ('m-12'), ('ab'), ('m-1 2')) v(s)");
+        plain.open();
+        plain.setSort("s");
+        QCOMPARE(column(plain, "s"), (QStringList{"10", "9", "a b", "ab", "ab 2", "AB-1", "ab.3", "ab1", "m-1 2", "m-12",
+                                                  "Аб", "абв", "м.2"}));
+    }
+
+    void timestampsAndTextLimits()
+    {
+        db->exec("CREATE TABLE t_moments (id int, d_at timestamp, s_code varchar(254), s_note text)");
+        db->exec("INSERT INTO t_moments VALUES (1, '2024-02-29 23:00:00', 'a', 'x'), (2, '2024-03-01 10:00:00', 'b', 'y'),"
+                 "(3, '2024-02-05 08:15:30', 'c', 'z'), (4, NULL, 'd', 'w')");
+        Dataset ds(&db->connection());
+        ds.setSql("select * from t_moments order by id");
+        ds.open();
+        QCOMPARE(ds.field("d_at").asString(), QStringLiteral("29.02.2024 23:00:00"));
+        QCOMPARE(ds.field("d_at").value().toDateTime(), QDateTime(QDate(2024, 2, 29), QTime(23, 0)));
+        QCOMPARE(ds.data(ds.index(2, 1)).toString(), QStringLiteral("05.02.2024 08:15:30"));
+        QCOMPARE(ds.textLimit("s_code"), 254);
+        QCOMPARE(ds.textLimit("s_note"), -1);
+        QCOMPARE(ds.textLimit("id"), -1);
+        QCOMPARE(ds.textLimit("no_such"), -1);
+
+        // Timestamp filters compare moments, not the "dd.MM.yyyy" texts.
+        ds.setFiltered(true);
+        const QList<QPair<QString, QStringList>> cases = {
+            {"d_at > '01.03.2024'", {"2"}},
+            {"d_at < '01.03.2024'", {"1", "3"}},
+            {"d_at >= '29.02.2024 23:00' and d_at <= '01.03.2024 10:00:00'", {"1", "2"}},
+            {"d_at = '05.02.2024 08:15:30'", {"3"}},
+            {"d_at < '2024-02-29'", {"3"}},
+            {"d_at is null or d_at > '01.03.2024 09:59'", {"2", "4"}},
+        };
+        for (const auto &[filter, ids] : cases) {
+            ds.setFilter(filter);
+            QVERIFY2(column(ds, "id") == ids, qPrintable(filter + ": " + column(ds, "id").join(',')));
+        }
+    }
+
+    void likePatterns_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QStringList>("ids");
+        QTest::newRow("suffix") << "s_caption like '%ан'" << QStringList{"1"};
+        QTest::newRow("whole text, case ignored") << "s_caption like 'иванов иван'" << QStringList{"1"};
+        QTest::newRow("part") << "s_caption like '%ов %'" << QStringList{"1", "4"};
+        QTest::newRow("not a part (ё as е)") << "s_caption not like '%е%'" << QStringList{"1", "5"};
+        QTest::newRow("one character") << "s_caption like '_в%'" << QStringList{"1"};
+        QTest::newRow("anything") << "s_caption like '%'" << QStringList{"1", "2", "3", "4", "5"};
+    }
+    void likePatterns()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QStringList, ids);
+        Dataset ds(&db->connection());
+        ds.setSql("select * from t_people order by id");
+        ds.open();
+        ds.setFilter(filter);
+        ds.setFiltered(true);
+        QCOMPARE(column(ds, "id"), ids);
+    }
+
+    // A new filter rebuilds the rows once; the current row stays when it still shows.
+    void filterChangeResetsOnce()
+    {
+        Dataset ds(&db->connection());
+        ds.setSql("select * from t_people order by id");
+        ds.open();
+        QVERIFY(ds.locate("id", 3));
+        QSignalSpy resets(&ds, &QAbstractItemModel::modelReset);
+        ds.setFilter("s_caption like '%е%'");
+        ds.setFiltered(true);
+        QCOMPARE(resets.size(), 1);
+        QCOMPARE(ds.field("id").asInteger(), 3);
+        ds.setFilter("s_caption like '%ел%'");
+        QCOMPARE(resets.size(), 2);
+        QCOMPARE(column(ds, "id"), (QStringList{"2", "3"}));
+        QCOMPARE(ds.field("id").asInteger(), 3);
+        QCOMPARE(ds.recNo(), 2);
+    }
+
+    // Rows show from the first chunk on while open() reads the rest; meanwhile other statements
+    // on the connection are refused, typed keys wait, and a filter applies once all rows are in.
+    void chunkedLoadShowsFirstRowsEarly()
+    {
+        Connection &c = db->connection();
+        Dataset ds(&c);
+        QAbstractItemModelTester tester(&ds, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        ds.setFirstChunk(10);
+        ds.setSql("select g as id, 'Строка ' || g as s_caption from generate_series(1, 3000) g order by g");
+        KeyCounter keys;
+        int shownAtFirst = -1;
+        bool refused = false;
+        bool wasLoading = false;
+        const QMetaObject::Connection watch = connect(&ds, &Dataset::firstChunkShown, this, [&] {
+            shownAtFirst = ds.rowCount();
+            wasLoading = ds.isLoading();
+            try {
+                Command(&c).scalar("select 1");
+            } catch (const DbError &e) {
+                refused = e.message().contains("загружается");
+            }
+            QCoreApplication::postEvent(&keys, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier));
+            ds.setFilter("id > 2990");
+            ds.setFiltered(true);
+        });
+        ds.open();
+        disconnect(watch);
+        QCOMPARE(shownAtFirst, 10);
+        QVERIFY(wasLoading);
+        QVERIFY(refused);
+        QCOMPARE(keys.presses, 0); // held while loading
+        QVERIFY(!ds.isLoading());
+        QCOMPARE(ds.recordCount(), 10);
+        QCOMPARE(ds.field("id").asInteger(), 2991);
+        ds.setFiltered(false);
+        QCOMPARE(ds.recordCount(), 3000);
+        QCoreApplication::processEvents();
+        QCOMPARE(keys.presses, 1); // delivered after the load
+        QCOMPARE(Command(&c).scalar("select 1").toInt(), 1);
+        QCOMPARE(c.transactionDepth(), 0);
+
+        // The statement's own order is the asked sort: the rows shown while loading stay.
+        ds.close();
+        ds.setSort("id DESC");
+        ds.setSql("select g as id from generate_series(1, 500) g order by id desc");
+        QSignalSpy resets(&ds, &QAbstractItemModel::modelReset);
+        ds.open();
+        QCOMPARE(ds.recordCount(), 500);
+        QCOMPARE(ds.field("id").asInteger(), 500);
+        QCOMPARE(resets.size(), 2); // emptied, then the columns came; no re-sort
     }
 
     void modelAndCurrentRow()

@@ -9,6 +9,35 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+namespace {
+
+// Collects what Qt writes to its message handler while alive.
+class MessageCapture
+{
+public:
+    MessageCapture() { s_messages.clear(); m_previous = qInstallMessageHandler(&MessageCapture::handle); }
+    ~MessageCapture() { qInstallMessageHandler(m_previous); }
+    QStringList messages() const { return s_messages; }
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext &, const QString &text) { s_messages << text; }
+    static inline QStringList s_messages;
+    QtMessageHandler m_previous = nullptr;
+};
+
+int backendPid(Connection &c)
+{
+    return Command(&c).scalar("select pg_backend_pid()").toInt();
+}
+
+// Ends a connection's server process from another connection and waits until it is gone.
+void terminate(TestDatabase &db, int pid)
+{
+    QVERIFY(db.scalar(QStringLiteral("select pg_terminate_backend(%1, 5000)").arg(pid)).toBool());
+}
+
+} // namespace
+
 class TestStatements : public QObject
 {
     Q_OBJECT
@@ -173,6 +202,137 @@ private Q_SLOTS:
         QCOMPARE(db.scalar("select '18.03.2024'::date").toDate(), QDate(2024, 3, 18));
         QCOMPARE(db.scalar("select " + sqlToDate(QDate(2024, 3, 1))).toDate(), QDate(2024, 3, 1));
         QCOMPARE(db.scalar("select " + NormalizeDecimal("12,5", ".") + " * 2").toDouble(), 25.0);
+    }
+
+    void refusalsReadPlainly_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("shown"); // a part of what the user reads
+        QTest::newRow("too long") << "insert into t_p (id, s) values (3, repeat('я', 6))" << "22001"
+                                  << "не больше 5 символов";
+        QTest::newRow("duplicate") << "insert into t_p (id, s) values (1, 'x')" << "23505" << "id = 1";
+        QTest::newRow("still referred to") << "delete from t_p where id = 1" << "23503" << "«t_c»";
+        QTest::newRow("refers to a missing row") << "insert into t_c values (9)" << "23503" << "«t_p»";
+        QTest::newRow("not null") << "insert into t_p (id) values (4)" << "23502" << "«s»";
+        QTest::newRow("our own refusal") << "select refuse()" << "P0001" << "Запись № 7 используется и не может быть удалена";
+    }
+    void refusalsReadPlainly()
+    {
+        QFETCH(QString, statement);
+        QFETCH(QString, state);
+        QFETCH(QString, shown);
+        TestDatabase db;
+        db.exec("CREATE TABLE t_p (id int primary key, s varchar(5) not null)");
+        db.exec("CREATE TABLE t_c (p int references t_p)");
+        db.exec("INSERT INTO t_p VALUES (1, 'a'); INSERT INTO t_c VALUES (1)");
+        db.exec("CREATE FUNCTION refuse() RETURNS void LANGUAGE plpgsql AS $$ BEGIN "
+                "RAISE EXCEPTION 'Запись № % используется и не может быть удалена', 7; END $$");
+        Connection &c = db.connection();
+        MessageCapture qtMessages;
+        DbError error(QString{});
+        try {
+            Transaction tx(c);
+            Command cmd(&c);
+            cmd.setText(statement);
+            cmd.exec();
+            tx.commit();
+            QFAIL("the statement should be refused");
+        } catch (const DbError &e) {
+            error = e;
+        }
+        QCOMPARE(error.sqlState(), state);
+        QVERIFY2(error.message().contains(shown), qPrintable(error.message()));
+        QVERIFY2(error.userMessage().contains(shown), qPrintable(error.userMessage()));
+        // No codes, no CONTEXT lines, no severity prefix.
+        for (const QString &text : {error.message(), error.userMessage()}) {
+            QVERIFY2(!text.contains(state) && !text.contains("CONTEXT") && !text.contains("ERROR:"), qPrintable(text));
+        }
+        if (state == QLatin1String("P0001"))
+            QCOMPARE(error.message(), shown); // the server's Russian passes through as it is
+        else
+            QVERIFY2(error.userMessage().contains(QRegularExpression("[А-Яа-я]")), qPrintable(error.userMessage()));
+        QVERIFY2(qtMessages.messages().isEmpty(), qPrintable(qtMessages.messages().join('\n')));
+        // Nothing of the action stays and the connection goes on.
+        QCOMPARE(db.scalar("select count(*) from t_p").toInt(), 1);
+        QCOMPARE(c.transactionDepth(), 0);
+        QCOMPARE(Command(&c).scalar("select count(*) from t_c").toInt(), 1);
+    }
+
+    // Values go as protocol parameters of an unnamed statement: nothing prepared stays on the
+    // connection, and the row count of a write is exact (what an editor's version check reads).
+    void boundValuesAndRowCounts()
+    {
+        TestDatabase db;
+        db.exec("CREATE TABLE t_v (id int primary key, s text, n numeric, d date, t timestamp, b boolean)");
+        Connection &c = db.connection();
+        Command cmd(&c);
+        cmd.setText("INSERT INTO t_v VALUES (:id, :s, :n, :d, :t, :b)");
+        cmd.setParam("id", 1);
+        cmd.setParam("s", QString());
+        cmd.setParam("n", 12.25);
+        cmd.setParam("d", QDate(2024, 3, 18));
+        cmd.setParam("t", QDateTime(QDate(2024, 3, 18), QTime(19, 32, 52)));
+        cmd.setParam("b", true);
+        QCOMPARE(cmd.exec(), 1);
+        QCOMPARE(db.scalar("select concat_ws('/', id, coalesce(s, 'null'), n, d, t, b) from t_v").toString(),
+                 QStringLiteral("1/null/12.25/2024-03-18/2024-03-18 19:32:52/t"));
+        QCOMPARE(Command(&c).scalar("select count(*) from pg_prepared_statements").toInt(), 0);
+
+        // A save that checks the version it showed: another client's change makes it write nothing.
+        const QString version = Command(&c).scalar("select xmin::text from t_v where id = 1").toString();
+        Connection other;
+        QVERIFY(other.open(db.target(), TestDatabase::superUser(), QString()));
+        QCOMPARE(Command(&other).exec("update t_v set s = 'other' where id = 1"), 1);
+        cmd.setText("UPDATE t_v SET s = :s WHERE id = :id AND xmin::text = :version");
+        cmd.setParam("s", "mine");
+        cmd.setParam("id", 1);
+        cmd.setParam("version", version);
+        QCOMPARE(cmd.exec(), 0);
+        QCOMPARE(db.scalar("select s from t_v").toString(), QStringLiteral("other"));
+        QCOMPARE(Command(&c).exec("update t_v set s = s where false"), 0);
+    }
+
+    void lostConnectionIsOpenedAgain()
+    {
+        TestDatabase db;
+        db.exec("CREATE TABLE t_l (id int)");
+        Connection c;
+        QVERIFY(c.open(db.target(), TestDatabase::superUser(), QString()));
+        MessageCapture qtMessages;
+
+        // Lost while idle: the next statement reconnects and runs (nothing of it had been sent).
+        const int first = backendPid(c);
+        terminate(db, first);
+        QCOMPARE(Command(&c).exec("insert into t_l values (1)"), 1);
+        QVERIFY(backendPid(c) != first);
+
+        // Lost inside an action: it is reported as not done, nothing of it stays, and the
+        // connection serves the next action.
+        try {
+            Transaction tx(c);
+            Command(&c).exec("insert into t_l values (2)");
+            terminate(db, backendPid(c));
+            Command(&c).exec("insert into t_l values (3)");
+            tx.commit();
+            QFAIL("the action should fail");
+        } catch (const DbError &e) {
+            QVERIFY(e.isConnectionLost());
+            QVERIFY2(e.message().contains("Действие не выполнено"), qPrintable(e.message()));
+        }
+        QCOMPARE(c.transactionDepth(), 0);
+        QCOMPARE(db.scalar("select string_agg(id::text, ',') from t_l").toString(), QStringLiteral("1"));
+
+        // Lost with the statement sent: not repeated, reported, and the connection is back.
+        try {
+            Command(&c).exec("insert into t_l select 4 from (select pg_terminate_backend(pg_backend_pid())) t");
+            QFAIL("the statement should fail");
+        } catch (const DbError &e) {
+            QVERIFY(e.isConnectionLost());
+        }
+        QCOMPARE(db.scalar("select string_agg(id::text, ',') from t_l").toString(), QStringLiteral("1"));
+        QCOMPARE(Command(&c).scalar("select count(*) from t_l").toInt(), 1);
+        QVERIFY2(qtMessages.messages().isEmpty(), qPrintable(qtMessages.messages().join('\n')));
     }
 
     void connectionModes()
