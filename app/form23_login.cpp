@@ -10,6 +10,7 @@
 #include "messagebox.h"
 #include "programend.h"
 #include "styles.h"
+#include "versionguard.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -52,12 +53,9 @@ Form23::Form23(QWidget *parent)
     form.finish();
     setMinimumWidth(340);
 
-    m_timer = new QTimer(this);
+    m_timer = new GuardTimer(5500, true, this);
     m_timer->setObjectName(QStringLiteral("Timer1"));
-    m_timer->setInterval(5500);
-    m_timer->setSingleShot(true);
-    m_timer->setTimerType(Qt::PreciseTimer); // a coarse timer may fire 5 % early
-    connect(m_timer, &QTimer::timeout, this, [] { ProgramEnd::request(0); });
+    connect(m_timer, &GuardTimer::timeout, this, [] { ProgramEnd::request(0); });
 }
 
 void Form23::startShutdownTimer()

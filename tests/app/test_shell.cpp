@@ -8,6 +8,7 @@
 #include "session.h"
 #include "screens.h"
 #include "grid.h"
+#include "manualclock.h"
 #include "programend.h"
 #include "styles.h"
 #include "testdb.h"
@@ -342,29 +343,29 @@ private Q_SLOTS:
     void refusalEndsByTimerWithBoxOpen()
     {
         db->exec("INSERT INTO ver (d, t, delim) VALUES (20300101, 0, '.')");
+        ManualClock clock;
         EndRecorder end;
+        bool endedEarly = true;
         bool endedWhileOpen = false;
         ScriptedMessages messages;
         messages.answerWith([&](const MessageBox::Message &) {
-            // Nobody presses OK: wait with the box open.
-            QElapsedTimer waited;
-            waited.start();
-            while (end.codes.isEmpty() && waited.elapsed() < 8000)
-                QTest::qWait(50);
+            // Nobody presses OK: time passes with the box open.
+            clock.advance(5499);
+            endedEarly = !end.codes.isEmpty();
+            clock.advance(1);
             endedWhileOpen = !end.codes.isEmpty();
             return MessageBox::Button::Ok;
         });
-        QElapsedTimer timer;
-        timer.start();
         // The login dialog's activation runs the check.
         QVERIFY(startProgram({"plant_db"}, kBuildDate, kBuildTime));
+        QVERIFY(!endedEarly);
         QVERIFY(endedWhileOpen);
-        QVERIFY2(timer.elapsed() >= 5400, qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(end.codes, QList<int>{0});
     }
 
     void runningClientRefusedAtNextTick()
     {
+        ManualClock clock;
         EndRecorder end;
         ScriptedMessages messages;
         QVERIFY(startProgram({"plant_db"}, kBuildDate, kBuildTime));
@@ -375,15 +376,18 @@ private Q_SLOTS:
         QVERIFY(end.codes.isEmpty());
         // A newer build starts elsewhere while this client works in a modal dialog.
         db->exec("UPDATE ver SET d = 20240319, t = 1");
-        main->versionTimer()->setInterval(20);
         DialogScript script;
         bool endedInside = false;
+        bool endedEarly = true;
         script.onOpen<Form45>([&](Form45 &journal) {
-            QTRY_VERIFY_WITH_TIMEOUT(!end.codes.isEmpty(), 5000);
-            endedInside = true;
+            clock.advance(29999);
+            endedEarly = !end.codes.isEmpty();
+            clock.advance(1);
+            endedInside = !end.codes.isEmpty();
             journal.reject();
         });
         screens::get<Form45>()->execModal();
+        QVERIFY(!endedEarly);
         QVERIFY(endedInside);
         QCOMPARE(messages.texts(), QStringList{"Версия программы не соответсвует БД! Запустите программу через 5 мин."});
     }
