@@ -11,7 +11,10 @@
 QString applyStoredStyle()
 {
     const QString name = ui::StyleFile().read();
-    ui::styles::apply(name); // an unknown name is reported and the default look stays
+    // An unknown name is reported by the toolkit; the program then takes the default look,
+    // not whatever look the platform started with.
+    if (!ui::styles::apply(name))
+        ui::styles::apply(ui::StyleFile::defaultStyle());
     return name;
 }
 

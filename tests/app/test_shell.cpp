@@ -15,6 +15,7 @@
 #include "testkit.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -24,6 +25,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -127,7 +129,13 @@ private Q_SLOTS:
         QCOMPARE(messages.count(), 0);
         QCOMPARE(applyStoredStyle(), QStringLiteral("No such look"));
         QCOMPARE(messages.count(), 1); // reported by the toolkit
-        QCOMPARE(ui::styles::current(), QStringLiteral("Fusion"));
+        // The program takes the default look, not the one it had.
+        QCOMPARE(ui::styles::current(), QStringLiteral("Windows"));
+        QCOMPARE(QApplication::style()->name().toLower(), QStringLiteral("windows"));
+        // And the login's chooser shows it.
+        EndRecorder end;
+        QVERIFY(startProgram({"plant_db"}, kBuildDate, kBuildTime));
+        QCOMPARE(screens::get<Form23>()->styleBox()->currentText(), QStringLiteral("Windows"));
     }
 
     void styleChooser()
