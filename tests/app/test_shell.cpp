@@ -294,12 +294,39 @@ private Q_SLOTS:
         QVERIFY(startProgram({"plant_db"}, kBuildDate, kBuildTime));
         QCOMPARE(Command(&DataModule6::instance()->ADO_DB).scalar("select current_database()").toString(), db->name());
         QCOMPARE(Command(&DataModule6::instance()->ADO_DB).scalar("select current_user").toString(), QStringLiteral("sys"));
-        stopProgram();
-        // An unreachable start-up target is reported and the program does not start.
-        QVERIFY(!startProgram({"no_such_source"}, kBuildDate, kBuildTime));
-        QCOMPARE(messages.count(), 1);
+        QCOMPARE(messages.count(), 0);
+    }
+
+    void startUpConnectionRefused_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("unknown data source") << QStringList{"no_such_source"} << "Data Source: no_such_source";
+        QTest::newRow("empty server: data source without a name") << QStringList{"", "<db>"} << "Data Source: ";
+        QTest::newRow("empty database: data source without a name") << QStringList{"<server>", ""} << "Data Source: ";
+        QTest::newRow("server without that database")
+            << QStringList{"<server>", "no_such_db"} << "сервер: <server>, БД: no_such_db";
+    }
+    // A start-up connection that cannot be made is reported as at login, never in the
+    // driver's words, and the program does not start.
+    void startUpConnectionRefused()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, text);
+        auto fill = [&](QString s) { return s.replace("<server>", serverDir).replace("<db>", db->name()); };
+        for (QString &a : args)
+            a = fill(a);
+        // Without a data-source name libpq's defaults decide: here they lead nowhere.
+        qputenv("PGHOST", dir.filePath("nowhere").toLocal8Bit());
+        qunsetenv("PGSERVICE");
+        ScriptedMessages messages;
+        EndRecorder end;
+        QVERIFY(!startProgram(args, kBuildDate, kBuildTime));
+        QCOMPARE(messages.texts(), QStringList{"Подключение к БД отсутсвует (" + fill(text) + ")"});
         QCOMPARE(messages.last().caption, QStringLiteral("Ошибка"));
+        QCOMPARE(messages.last().icon, MessageBox::Icon::Stop);
         QVERIFY(screens::existing(QStringLiteral("Form1")) == nullptr);
+        QVERIFY(screens::existing(QStringLiteral("Form23")) == nullptr);
     }
 
     void versionGuard_data()
@@ -369,6 +396,7 @@ private Q_SLOTS:
         QVERIFY(!endedEarly);
         QVERIFY(endedWhileOpen);
         QCOMPARE(end.codes, QList<int>{0});
+        QCOMPARE(messages.count(), 1);
     }
 
     void runningClientRefusedAtNextTick()
