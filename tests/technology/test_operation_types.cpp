@@ -21,11 +21,6 @@ using ui::testing::ScriptedMessages;
 
 namespace {
 
-void openFromMenu()
-{
-    screens::get<Form1>()->menuAction(QStringLiteral("Справочники/Операции"))->trigger();
-}
-
 Dataset &types()
 {
     return DataModule6::instance()->operation_type;
@@ -84,7 +79,7 @@ private Q_SLOTS:
             QCOMPARE(types().recordCount(), 1);
             list.exitButton()->click();
         });
-        openFromMenu();
+        triggerMenu("Справочники/Операции");
         QVERIFY2(script.errors().isEmpty(), qPrintable(script.errors().join('\n')));
         QVERIFY2(messages.errors().isEmpty(), qPrintable(messages.errors().join('\n')));
         QCOMPARE(typeRows(fx.db()), QStringLiteral("Гибка|по размеру"));
@@ -116,7 +111,7 @@ private Q_SLOTS:
             list.deleteClicked();
             list.exitButton()->click();
         });
-        openFromMenu();
+        triggerMenu("Справочники/Операции");
         QVERIFY2(script.errors().isEmpty(), qPrintable(script.errors().join('\n')));
         QCOMPARE(messages.count(), 3);
         QCOMPARE(messages.messages().at(0).text, QStringLiteral("Все поля должны быть заполнены!"));
@@ -156,7 +151,7 @@ private Q_SLOTS:
             QCOMPARE(list.tag(), 0);
             list.exitButton()->click();
         });
-        openFromMenu();
+        triggerMenu("Справочники/Операции");
 
         // On an empty list the pick hands back nothing chosen.
         fx.db().exec("delete from mnf_operation.operation_type");

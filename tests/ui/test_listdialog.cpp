@@ -5,6 +5,7 @@
 #include "formbuilder.h"
 #include "grid.h"
 #include "listdialog.h"
+#include "pictures.h"
 #include "testdb.h"
 #include "testkit.h"
 #include "typing.h"
@@ -172,12 +173,12 @@ private Q_SLOTS:
         QCOMPARE(dialog->execModal(), int(QDialog::Rejected));
         QCOMPARE(focused, dialog->filterBox());
         QVERIFY(script.errors().isEmpty());
-        if (!qEnvironmentVariableIsEmpty("ORVANE_SCREENSHOT_DIR")) {
+        if (picturesWanted()) {
             dialog->grid()->setRowColor([](const Dataset &d, int row) {
                 return d.value(row, QStringLiteral("id")).toInt() % 2 ? QColor(255, 238, 238) : QColor(238, 255, 238);
             });
             dialog->show();
-            QVERIFY(dialog->grab().save(qEnvironmentVariable("ORVANE_SCREENSHOT_DIR") + "/list_dialog.png"));
+            QVERIFY(savePicture(*dialog, "list_dialog"));
             dialog->hide();
         }
     }
