@@ -127,6 +127,7 @@ private Q_SLOTS:
         f.write("No such look\n");
         f.close();
         QCOMPARE(messages.count(), 0);
+        messages.expect("No such look");
         QCOMPARE(applyStoredStyle(), QStringLiteral("No such look"));
         QCOMPARE(messages.count(), 1); // reported by the toolkit
         // The program takes the default look, not the one it had.
@@ -273,6 +274,7 @@ private Q_SLOTS:
             QVERIFY(startProgram(args, kBuildDate, kBuildTime));
             screens::get<Form23>()->loginEdit()->setText("nobody_at_all");
             screens::get<Form23>()->passwordEdit()->setText("x");
+            messages.expect("Подключение к БД отсутсвует");
             DialogScript script; // a main window would be listed as an error
             screens::get<Form23>()->login();
             QVERIFY(script.opened().isEmpty());
@@ -320,6 +322,7 @@ private Q_SLOTS:
         qputenv("PGHOST", dir.filePath("nowhere").toLocal8Bit());
         qunsetenv("PGSERVICE");
         ScriptedMessages messages;
+        messages.expect("Подключение к БД отсутсвует");
         EndRecorder end;
         QVERIFY(!startProgram(args, kBuildDate, kBuildTime));
         QCOMPARE(messages.texts(), QStringList{"Подключение к БД отсутсвует (" + fill(text) + ")"});
@@ -355,6 +358,8 @@ private Q_SLOTS:
             db->exec(QString("INSERT INTO ver (d, t, delim) VALUES (%1, %2, '.')").arg(d).arg(t));
         EndRecorder end;
         ScriptedMessages messages;
+        if (refused)
+            messages.expect("Версия программы не соответсвует БД!");
         QVERIFY(startProgram({"plant_db"}, kBuildDate, kBuildTime));
         screens::get<Form1>()->versionCheck();
         QCOMPARE(db->scalar("select d from ver").toInt(), afterD);
@@ -412,6 +417,7 @@ private Q_SLOTS:
         QVERIFY(end.codes.isEmpty());
         // A newer build starts elsewhere while this client works in a modal dialog.
         db->exec("UPDATE ver SET d = 20240319, t = 1");
+        messages.expect("Версия программы не соответсвует БД!");
         DialogScript script;
         bool endedInside = false;
         bool endedEarly = true;

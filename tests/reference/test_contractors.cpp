@@ -210,6 +210,8 @@ private Q_SLOTS:
         const QString before = table(fx.db());
         DialogScript script;
         ScriptedMessages messages;
+        // The refusals this test runs into.
+        messages.expect("Все поля должны быть заполнены!");
         bool stayed = false;
         script.onOpen<Form14>([&](Form14 &e) {
             e.Edit2->setText("Гамма");
@@ -231,6 +233,8 @@ private Q_SLOTS:
         fx.db().exec(kContractors);
         DialogScript script;
         ScriptedMessages messages;
+        // The refusals this test runs into.
+        messages.expect("используется");
         QStringList seen;
         openFromMenu<Form34>(script, "Справочники/Контрагенты", [&](Form34 &d) {
             QVERIFY(contractors().locate("s_caption", "Металлокомбинат")); // has purchase requests

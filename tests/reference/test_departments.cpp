@@ -155,6 +155,8 @@ private Q_SLOTS:
         const QString before = fx.db().scalar("select string_agg(s_caption || \"type\" || id_parent, ',' order by id)"
                                               " from cmn_department.department").toString();
         ScriptedMessages messages;
+        // The refusals this test runs into.
+        messages.expect("Все поля должны быть заполнены!");
         DialogScript script;
         bool stayedOpen = false;
         openFromMenu<Form30>(script, "Справочники/Подразделения", [&](Form30 &d) {
@@ -189,6 +191,8 @@ private Q_SLOTS:
         ProgramFixture fx;
         fx.db().exec(kDepartments);
         ScriptedMessages messages;
+        // The refusals this test runs into.
+        messages.expect("используется");
         DialogScript script;
         QString afterRefusal;
         int countAfter = 0;

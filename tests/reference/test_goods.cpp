@@ -218,6 +218,8 @@ private Q_SLOTS:
         fx.db().exec(kGoods);
         DialogScript script;
         ScriptedMessages messages;
+        // The refusals this test runs into.
+        messages.expect("Все поля должны быть заполнены!").expect("Все поля должны быть заполнены!");
         QStringList stillOpen;
         script.onOpen<Form7>([&](Form7 &e) {
             e.Edit1->setText("   ");
@@ -244,6 +246,8 @@ private Q_SLOTS:
         fx.db().exec(kGoods);
         DialogScript script;
         ScriptedMessages messages;
+        // The refusals this test runs into.
+        messages.expect("используется");
         QStringList seen;
         openFromMenu<Form3>(script, "Справочники/ТМЦ", [&](Form3 &d) {
             QVERIFY(items().locate("marka", "Лист 2мм")); // the material of a process
@@ -323,6 +327,8 @@ private Q_SLOTS:
         goods.preparePicker(mode);
         DialogScript script;
         ScriptedMessages messages;
+        if (!message.isEmpty())
+            messages.expect(message);
         bool open = true;
         int row = 0;
         script.onOpen<Form3>([&](Form3 &d) {

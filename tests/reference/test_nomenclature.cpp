@@ -91,6 +91,8 @@ private Q_SLOTS:
         fx.db().exec(kKinds);
         DialogScript script;
         ScriptedMessages messages;
+        // The refusals this test runs into.
+        messages.expect("Все поля должны быть заполнены!");
         const QString name = QStringLiteral("Краски \"RAL\" 1\\2 'эмаль'");
         script.onNextOpen<Form29>([&](Form29 &e) {
             QCOMPARE(e.tag(), 1);
@@ -135,6 +137,8 @@ private Q_SLOTS:
         fx.db().exec(kKinds);
         DialogScript script;
         ScriptedMessages messages;
+        // The refusals this test runs into.
+        messages.expect("используется");
         QStringList seen;
         openFromMenu<Form28>(script, "Справочники/Вид номенклатуры", [&](Form28 &d) {
             QVERIFY(kinds().locate("s_caption", "Металл"));

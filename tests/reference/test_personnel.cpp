@@ -262,6 +262,8 @@ private Q_SLOTS:
         ProgramFixture fx;
         fx.db().exec(kStaff);
         ScriptedMessages messages;
+        // The refusals this test runs into.
+        messages.expect("Все поля должны быть заполнены!");
         DialogScript script;
         bool stayedOpen = false;
         openFromMenu<Form5>(script, "Справочники/Персонал", [&](Form5 &d) {
@@ -289,6 +291,8 @@ private Q_SLOTS:
         // Иванов is the login of a user: the server refuses to delete him.
         fx.db().exec("update adm_user.users set id_person = 401 where s_name = 'sys'");
         ScriptedMessages messages;
+        // The refusals this test runs into.
+        messages.expect("используется");
         DialogScript script;
         QStringList rows;
         openFromMenu<Form5>(script, "Справочники/Персонал", [&](Form5 &d) {

@@ -194,6 +194,8 @@ private Q_SLOTS:
         const QString before = fx.db().scalar("select string_agg(s_caption || s_name || b_active || coalesce(d_end::text, ''), ','"
                                               " order by id) from adm_role.roles").toString();
         ScriptedMessages messages;
+        // The refusals this test runs into.
+        messages.expect("Все поля должны быть заполнены!").expect("Все поля должны быть заполнены!");
         DialogScript script;
         openFromMenu<Form35>(script, "Справочники/Администрарование", [&](Form35 &d) {
             QVERIFY(roles().locate("id", 301));

@@ -151,6 +151,8 @@ private Q_SLOTS:
         ProgramFixture fx;
         fx.db().exec(kPositions);
         ScriptedMessages messages;
+        // The refusals this test runs into.
+        messages.expect("Все поля должны быть заполнены!");
         DialogScript script;
         openFromMenu<Form26>(script, "Справочники/Должности", [&](Form26 &d) {
             script.onNextOpen<Form27>([&](Form27 &e) {
@@ -174,6 +176,8 @@ private Q_SLOTS:
         ProgramFixture fx;
         fx.db().exec(kPositions);
         ScriptedMessages messages;
+        // The refusals this test runs into.
+        messages.expect("используется");
         DialogScript script;
         QStringList rows;
         openFromMenu<Form26>(script, "Справочники/Должности", [&](Form26 &d) {

@@ -98,6 +98,8 @@ private Q_SLOTS:
                      "insert into mnf_operation.operation(id_proc_tech, orderby, id_type, id_state, price)"
                      " select max(id), 1, (select id from mnf_operation.operation_type), 0, 1 from mnf_proc_tech.proc_tech;");
         ScriptedMessages messages;
+        // The refusals this test runs into.
+        messages.expect("Все поля должны быть заполнены!").expect("используется");
         DialogScript script;
         script.onNextOpen<Form9>([](Form9 &d) {
             d.Edit1->setText(QStringLiteral("   "));

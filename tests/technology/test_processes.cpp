@@ -134,6 +134,8 @@ private Q_SLOTS:
         Plant plant(fx.db());
         const QString goodsStatement = DataModule6::statementOf(QStringLiteral("inventory_items"));
         ScriptedMessages messages;
+        // The refusals this test runs into.
+        messages.expect("Все поля должны быть заполнены.");
         DialogScript script;
         Form33 &editor = *screens::get<Form33>();
 
@@ -302,6 +304,8 @@ private Q_SLOTS:
         const QString rowVersion = QStringLiteral("select xmin::text from mnf_proc_tech.proc_tech where id = %1").arg(complete);
         const QString before = fx.db().scalar(rowVersion).toString();
         ScriptedMessages messages;
+        // The refusals this test runs into.
+        messages.expect("Все поля должны быть заполнены!").expect("Все поля должны быть заполнены!").expect("Необходимо выбрать издение и материал.");
         DialogScript script;
 
         script.onNextOpen<Form10>([&](Form10 &d) {

@@ -237,7 +237,7 @@ private Q_SLOTS:
         // A row added meanwhile shows only when the list is refreshed.
         db->exec("insert into t_items (s_caption) values ('Заклёпка')");
 
-        messages.answer(Button::Yes);
+        messages.answer(Button::Yes).expect(QStringLiteral("t_uses"));
         dialog->deleteClicked();
         QCOMPARE(messages.count(), 2);
         QCOMPARE(messages.last().caption, QStringLiteral("Ошибка"));
@@ -249,7 +249,7 @@ private Q_SLOTS:
         // A later statement of the action fails: the delete before it is rolled back.
         dialog->failAfterDelete = true;
         list.setRecNo(4);
-        messages.answer(Button::Yes);
+        messages.answer(Button::Yes).expect();
         dialog->deleteClicked();
         QCOMPARE(messages.count(), 4);
         QCOMPARE(messages.last().caption, QStringLiteral("Ошибка"));

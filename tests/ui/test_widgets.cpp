@@ -241,6 +241,7 @@ void TestWidgets::unknownStyleIsReportedAndLookStays()
     const QPalette palette = QApplication::palette();
 
     ScriptedMessages messages;
+    messages.expect(QStringLiteral("Aqua Light Slate"));
     QVERIFY(!styles::apply(QStringLiteral("Aqua Light Slate")));
     QCOMPARE(messages.count(), 1);
     QCOMPARE(messages.last().caption, QStringLiteral("Ошибка"));
