@@ -13,6 +13,18 @@ QString describe(const MessageBox::Message &m)
     return QStringLiteral("\"%1\" / \"%2\"").arg(m.caption, m.text);
 }
 
+// A script's errors fail the running test when the script ends.
+void failOnErrors(const QString &what, const QStringList &errors)
+{
+    if (errors.isEmpty())
+        return;
+    const QString report = what + QStringLiteral(":\n  ") + errors.join(QStringLiteral("\n  "));
+    if (QTest::currentTestFunction())
+        QTest::qFail(qPrintable(report), __FILE__, __LINE__);
+    else
+        qWarning("%s", qPrintable(report));
+}
+
 QString nameOf(const Dialog &d)
 {
     return d.objectName().isEmpty() ? QString::fromLatin1(d.metaObject()->className()) : d.objectName();
@@ -28,13 +40,7 @@ ScriptedMessages::ScriptedMessages()
 ScriptedMessages::~ScriptedMessages()
 {
     MessageBox::setHandler(std::move(m_previous));
-    if (m_errors.isEmpty())
-        return;
-    const QString report = QStringLiteral("message boxes not as scripted:\n  ") + m_errors.join(QStringLiteral("\n  "));
-    if (QTest::currentTestFunction())
-        QTest::qFail(qPrintable(report), __FILE__, __LINE__);
-    else
-        qWarning("%s", qPrintable(report));
+    failOnErrors(QStringLiteral("message boxes not as scripted"), m_errors);
 }
 
 ScriptedMessages &ScriptedMessages::expect(const QString &expectedText)
@@ -116,6 +122,14 @@ DialogScript::DialogScript()
 DialogScript::~DialogScript()
 {
     Dialog::setModalHandler(std::move(m_previous));
+    failOnErrors(QStringLiteral("dialogs not as scripted"), m_errors);
+}
+
+QStringList DialogScript::takeErrors()
+{
+    QStringList taken;
+    taken.swap(m_errors);
+    return taken;
 }
 
 DialogScript &DialogScript::onOpen(const QString &objectName, std::function<void(Dialog &)> callback)

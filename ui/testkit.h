@@ -94,11 +94,13 @@ private:
 // called from inside its event loop. A callback normally ends the dialog (a button that
 // closes it, accept(), reject()); a dialog still open after its callback is closed
 // (rejected) and the fact is listed in errors(). A dialog that no callback matches is
-// rejected as soon as it is shown and listed in errors() too.
+// rejected as soon as it is shown and listed in errors() too. A script that ends with
+// errors() not empty fails the running test, unless the test took them (takeErrors()).
 class DialogScript
 {
 public:
     DialogScript();
+    // Fails the running test when errors() is not empty.
     ~DialogScript();
     DialogScript(const DialogScript &) = delete;
     DialogScript &operator=(const DialogScript &) = delete;
@@ -123,6 +125,8 @@ public:
     // Class names (objectName when set) of the dialogs opened, in order.
     QStringList opened() const { return m_opened; }
     QStringList errors() const { return m_errors; }
+    // The errors so far, which the test has looked at: they no longer fail it.
+    QStringList takeErrors();
 
 private:
     struct Step

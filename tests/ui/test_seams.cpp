@@ -451,6 +451,14 @@ void TestSeams::scriptClosesUnexpectedAndAbandonedDialogs()
     SampleDialog third;
     third.execModal();
     QCOMPARE(script.errors().size(), 3);
+    QCOMPARE(script.takeErrors().size(), 3);
+    {
+        // A script that ends with errors fails the test.
+        DialogScript strict;
+        SampleDialog unscripted;
+        unscripted.execModal();
+        QEXPECT_FAIL("", "an unexpected dialog fails the test when its script ends", Continue);
+    }
 }
 
 void TestSeams::withoutScriptDialogRunsItsOwnLoop()
