@@ -11,16 +11,30 @@
 QString applyStoredStyle()
 {
     const QString name = ui::StyleFile().read();
-    ui::styles::apply(name); // an unknown name is reported and the default look stays
+    // An unknown name is reported by the toolkit; the program then takes the default look,
+    // not whatever look the platform started with.
+    if (!ui::styles::apply(name))
+        ui::styles::apply(ui::StyleFile::defaultStyle());
     return name;
+}
+
+QString noConnectionText(const ConnectionTarget &target)
+{
+    const QString where = target.isServer() ? QStringLiteral("сервер: %1, БД: %2").arg(target.server, target.database)
+                                            : QStringLiteral("Data Source: %1").arg(target.dataSource);
+    return QStringLiteral("Подключение к БД отсутсвует (%1)").arg(where);
 }
 
 bool startProgram(const QStringList &arguments, const QString &buildDate, const QString &buildTime)
 {
     auto *dataModule = new DataModule6;
     // The start-up connection goes where the command line says, with the fixed account.
-    if (!dataModule->connectFixedAccount(ConnectionTarget::fromArguments(arguments))) {
-        ui::MessageBox::error(dataModule->ADO_DB.lastError());
+    const ConnectionTarget target = ConnectionTarget::fromArguments(arguments);
+    if (!dataModule->connectFixedAccount(target)) {
+        // The user is told where the program could not connect, as at login; the driver's
+        // own text goes to the log.
+        qWarning("%s", qPrintable(dataModule->ADO_DB.lastError()));
+        ui::MessageBox::error(noConnectionText(target));
         stopProgram();
         return false;
     }

@@ -1,10 +1,17 @@
 #pragma once
 
+#include "connection.h"
+
 #include <QStringList>
+
+// "Подключение к БД отсутсвует (…)" naming the target as the user chose it: the server and
+// the database, or the data source (whose name may be empty).
+QString noConnectionText(const ConnectionTarget &target);
 
 // Start-up: the data module with its start-up connection, the main window and the login
 // dialog, which is shown.
-// Returns false (after reporting) when the start-up connection fails.
+// Returns false when the start-up connection fails, after telling the user where the program
+// could not connect (noConnectionText()).
 bool startProgram(const QStringList &arguments, const QString &buildDate, const QString &buildTime);
 
 // Applies the style named in the style file (writing the file first when it is missing or

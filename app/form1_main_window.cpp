@@ -109,10 +109,9 @@ Form1::Form1(QWidget *parent)
 
     buildMenu();
 
-    m_versionTimer = new QTimer(this);
+    m_versionTimer = new GuardTimer(30000, false, this);
     m_versionTimer->setObjectName(QStringLiteral("Timer1"));
-    m_versionTimer->setInterval(30000);
-    connect(m_versionTimer, &QTimer::timeout, this, &Form1::versionCheck);
+    connect(m_versionTimer, &GuardTimer::timeout, this, &Form1::versionCheck);
     m_versionTimer->start();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "buildstamp.h"
+#include "versionguard.h"
 #include "dialog.h"
 
 #include <QHash>
@@ -9,7 +10,6 @@
 class QAction;
 class QMenu;
 class QMenuBar;
-class QTimer;
 
 // The main window: the picture of the plant and the main menu from which every part of the
 // program is reached. Shown modally after login; closing it ends the program. Its timer runs
@@ -29,7 +29,7 @@ public:
 
     // Runs the version check; a refusal shows the message and ends the program.
     void versionCheck();
-    QTimer *versionTimer() const { return m_versionTimer; }
+    GuardTimer *versionTimer() const { return m_versionTimer; }
 
     // Menu entries by their path, e.g. "Справочники/Персонал".
     QAction *menuAction(const QString &path) const { return m_actions.value(path); }
@@ -44,7 +44,7 @@ private:
     void buildMenu();
 
     QMenuBar *m_menuBar = nullptr;
-    QTimer *m_versionTimer = nullptr;
+    GuardTimer *m_versionTimer = nullptr;
     QString m_buildDateText;
     QString m_buildTimeText;
     bool m_checking = false;

@@ -1,5 +1,6 @@
 #include "form23_login.h"
 
+#include "application.h"
 #include "datamodule6.h"
 #include "fixedaccount.h"
 #include "form1_main_window.h"
@@ -10,6 +11,7 @@
 #include "messagebox.h"
 #include "programend.h"
 #include "styles.h"
+#include "versionguard.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -52,12 +54,9 @@ Form23::Form23(QWidget *parent)
     form.finish();
     setMinimumWidth(340);
 
-    m_timer = new QTimer(this);
+    m_timer = new GuardTimer(5500, true, this);
     m_timer->setObjectName(QStringLiteral("Timer1"));
-    m_timer->setInterval(5500);
-    m_timer->setSingleShot(true);
-    m_timer->setTimerType(Qt::PreciseTimer); // a coarse timer may fire 5 % early
-    connect(m_timer, &QTimer::timeout, this, [] { ProgramEnd::request(0); });
+    connect(m_timer, &GuardTimer::timeout, this, [] { ProgramEnd::request(0); });
 }
 
 void Form23::startShutdownTimer()
@@ -138,16 +137,12 @@ void Form23::login()
 
     const ConnectionTarget target = ConnectionTarget::fromArguments(m_arguments);
     dm->ADO_DB.close();
-    QString where;
-    if (target.isServer()) {
+    if (target.isServer())
         main->setWindowTitle(QStringLiteral("ORVANE (сервер: %1, БД: %2)").arg(target.server, target.database));
-        where = QStringLiteral("сервер: %1, БД: %2").arg(target.server, target.database);
-    } else {
+    else
         main->setWindowTitle(QStringLiteral("ORVANE (Data Source: %1)").arg(target.dataSource));
-        where = QStringLiteral("Data Source: %1").arg(target.dataSource);
-    }
     if (!dm->ADO_DB.open(target, user.UserLogin, user.UserPassword)) {
-        ui::MessageBox::error(QStringLiteral("Подключение к БД отсутсвует (%1)").arg(where));
+        ui::MessageBox::error(noConnectionText(target));
         ProgramEnd::request(0);
         m_loggingIn = false;
         return;

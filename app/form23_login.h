@@ -2,6 +2,7 @@
 
 #include "connection.h"
 #include "dialog.h"
+#include "versionguard.h"
 
 #include <QStringList>
 
@@ -9,7 +10,6 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTimer;
 
 // "Авторизация": the first window. Takes the database account's login and password,
 // reconnects the program with them, records who is working and shows the main window.
@@ -34,7 +34,7 @@ public:
     QLineEdit *passwordEdit() const { return m_password; }
     QLabel *serverLabel() const { return m_server; }
     QComboBox *styleBox() const { return m_style; }
-    QTimer *shutdownTimer() const { return m_timer; }
+    GuardTimer *shutdownTimer() const { return m_timer; }
 
 protected:
     void activated() override;
@@ -51,6 +51,6 @@ private:
     QComboBox *m_style = nullptr;
     QPushButton *m_enter = nullptr;
     QPushButton *m_cancel = nullptr;
-    QTimer *m_timer = nullptr;
+    GuardTimer *m_timer = nullptr;
     bool m_loggingIn = false;
 };

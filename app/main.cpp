@@ -1,6 +1,7 @@
 #include "application.h"
 #include "buildstamp.h"
 #include "dialog.h"
+#include "programend.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -27,7 +28,9 @@ int main(int argc, char *argv[])
     arguments.removeFirst();
     if (!startProgram(arguments, buildDateText(), buildTimeText()))
         return 1;
-    const int code = QApplication::exec();
+    // The login dialog's first activation runs the version check, before the main loop:
+    // a refusal there ends the program without entering it.
+    const int code = ProgramEnd::runMainLoop();
     stopProgram();
     return code;
 }

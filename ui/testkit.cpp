@@ -1,6 +1,7 @@
 #include "testkit.h"
 
 #include <QTimer>
+#include <QtTest/qtestcase.h>
 #include <exception>
 
 namespace ui::testing {
@@ -10,6 +11,18 @@ namespace {
 QString describe(const MessageBox::Message &m)
 {
     return QStringLiteral("\"%1\" / \"%2\"").arg(m.caption, m.text);
+}
+
+// A script's errors fail the running test when the script ends.
+void failOnErrors(const QString &what, const QStringList &errors)
+{
+    if (errors.isEmpty())
+        return;
+    const QString report = what + QStringLiteral(":\n  ") + errors.join(QStringLiteral("\n  "));
+    if (QTest::currentTestFunction())
+        QTest::qFail(qPrintable(report), __FILE__, __LINE__);
+    else
+        qWarning("%s", qPrintable(report));
 }
 
 QString nameOf(const Dialog &d)
@@ -27,6 +40,26 @@ ScriptedMessages::ScriptedMessages()
 ScriptedMessages::~ScriptedMessages()
 {
     MessageBox::setHandler(std::move(m_previous));
+    failOnErrors(QStringLiteral("message boxes not as scripted"), m_errors);
+}
+
+ScriptedMessages &ScriptedMessages::expect(const QString &expectedText)
+{
+    m_notices.push_back(expectedText);
+    return *this;
+}
+
+ScriptedMessages &ScriptedMessages::acceptAny()
+{
+    m_acceptAny = true;
+    return *this;
+}
+
+QStringList ScriptedMessages::takeErrors()
+{
+    QStringList taken;
+    taken.swap(m_errors);
+    return taken;
 }
 
 ScriptedMessages &ScriptedMessages::answer(Button button, const QString &expectedText)
@@ -63,12 +96,21 @@ MessageBox::Button ScriptedMessages::handle(const Message &message)
                             .arg(MessageBox::buttonText(a.button), describe(message));
         return a.button;
     }
+    if (!choice && !m_notices.empty()) {
+        const QString expectedText = m_notices.front();
+        m_notices.pop_front();
+        if (!expectedText.isEmpty() && !message.text.contains(expectedText))
+            m_errors << QStringLiteral("box expected with \"%1\", shown %2").arg(expectedText, describe(message));
+        return message.buttons.isEmpty() ? Button::None : message.buttons.first();
+    }
     if (m_callback)
         return m_callback(message);
     if (choice) {
         m_errors << QStringLiteral("no answer for %1").arg(describe(message));
         return message.escapeButton;
     }
+    if (!m_acceptAny)
+        m_errors << QStringLiteral("unexpected box %1").arg(describe(message));
     return message.buttons.isEmpty() ? Button::None : message.buttons.first();
 }
 
@@ -80,6 +122,14 @@ DialogScript::DialogScript()
 DialogScript::~DialogScript()
 {
     Dialog::setModalHandler(std::move(m_previous));
+    failOnErrors(QStringLiteral("dialogs not as scripted"), m_errors);
+}
+
+QStringList DialogScript::takeErrors()
+{
+    QStringList taken;
+    taken.swap(m_errors);
+    return taken;
 }
 
 DialogScript &DialogScript::onOpen(const QString &objectName, std::function<void(Dialog &)> callback)

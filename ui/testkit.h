@@ -13,15 +13,19 @@
 // Scripts for the two seams, so that screens run without a person. Only tests link this.
 namespace ui::testing {
 
-// Records every message box shown while it lives and answers it.
+// Records every message box shown while it lives and answers it. Every box must have been
+// announced:
 //
 //     ScriptedMessages messages;
 //     messages.answer(MessageBox::Button::Yes);        // the next question gets "Да"
+//     messages.expect("Запись удалена");               // the next box with only "ОК"
 //     list.deleteClicked();
 //     QCOMPARE(messages.last().caption, "Удаление");
 //
-// Boxes with only "ОК" are answered "ОК" without a queued answer. A box with a choice and
-// no queued answer gets its escape button ("Нет"), and the miss is listed in errors().
+// A box nobody announced is still answered (a box with only "ОК" gets "ОК", a box with a
+// choice its escape button, "Нет"), and the fact is listed in errors(). A script that ends
+// with errors() not empty fails the running test, unless the test took them (takeErrors()).
+// A test that lets any boxes come and looks at them afterwards says so: acceptAny().
 class ScriptedMessages
 {
 public:
@@ -29,6 +33,7 @@ public:
     using Button = MessageBox::Button;
 
     ScriptedMessages();
+    // Fails the running test when errors() is not empty.
     ~ScriptedMessages();
     ScriptedMessages(const ScriptedMessages &) = delete;
     ScriptedMessages &operator=(const ScriptedMessages &) = delete;
@@ -36,8 +41,16 @@ public:
     // Queues the answer to the next box that offers a choice. With expectedText, the box's
     // text must contain it, otherwise the mismatch is listed in errors().
     ScriptedMessages &answer(Button button, const QString &expectedText = QString());
-    // Answers every box from now on with a callback (queued answers go first).
+    // Expects one box with only "ОК" (answered "ОК"), the next such box. With expectedText,
+    // the box's text must contain it, otherwise the mismatch is listed in errors().
+    ScriptedMessages &expect(const QString &expectedText = QString());
+    // Answers every box from now on with a callback (queued answers go first): every box is
+    // expected.
     ScriptedMessages &answerWith(std::function<Button(const Message &)> callback);
+    // Boxes with only "ОК" need no announcement from now on (they are answered "ОК"); for a
+    // test that looks at the boxes itself through messages(). A box with a choice still needs
+    // its answer.
+    ScriptedMessages &acceptAny();
 
     const QList<Message> &messages() const { return m_messages; }
     int count() const { return int(m_messages.size()); }
@@ -45,8 +58,11 @@ public:
     QStringList texts() const;
     void clear() { m_messages.clear(); }
 
-    int pendingAnswers() const { return int(m_answers.size()); }
+    // Announced answers and boxes not used yet.
+    int pendingAnswers() const { return int(m_answers.size() + m_notices.size()); }
     QStringList errors() const { return m_errors; }
+    // The errors so far, which the test has looked at: they no longer fail it.
+    QStringList takeErrors();
 
 private:
     struct Answer
@@ -60,7 +76,9 @@ private:
     MessageBox::Handler m_previous;
     QList<Message> m_messages;
     std::deque<Answer> m_answers;
+    std::deque<QString> m_notices;
     std::function<Button(const Message &)> m_callback;
+    bool m_acceptAny = false;
     QStringList m_errors;
 };
 
@@ -76,11 +94,13 @@ private:
 // called from inside its event loop. A callback normally ends the dialog (a button that
 // closes it, accept(), reject()); a dialog still open after its callback is closed
 // (rejected) and the fact is listed in errors(). A dialog that no callback matches is
-// rejected as soon as it is shown and listed in errors() too.
+// rejected as soon as it is shown and listed in errors() too. A script that ends with
+// errors() not empty fails the running test, unless the test took them (takeErrors()).
 class DialogScript
 {
 public:
     DialogScript();
+    // Fails the running test when errors() is not empty.
     ~DialogScript();
     DialogScript(const DialogScript &) = delete;
     DialogScript &operator=(const DialogScript &) = delete;
@@ -105,6 +125,8 @@ public:
     // Class names (objectName when set) of the dialogs opened, in order.
     QStringList opened() const { return m_opened; }
     QStringList errors() const { return m_errors; }
+    // The errors so far, which the test has looked at: they no longer fail it.
+    QStringList takeErrors();
 
 private:
     struct Step

@@ -8,12 +8,14 @@
 #include "session.h"
 #include "screens.h"
 #include "grid.h"
+#include "manualclock.h"
 #include "programend.h"
 #include "styles.h"
 #include "testdb.h"
 #include "testkit.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -23,6 +25,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -124,9 +127,16 @@ private Q_SLOTS:
         f.write("No such look\n");
         f.close();
         QCOMPARE(messages.count(), 0);
+        messages.expect("No such look");
         QCOMPARE(applyStoredStyle(), QStringLiteral("No such look"));
         QCOMPARE(messages.count(), 1); // reported by the toolkit
-        QCOMPARE(ui::styles::current(), QStringLiteral("Fusion"));
+        // The program takes the default look, not the one it had.
+        QCOMPARE(ui::styles::current(), QStringLiteral("Windows"));
+        QCOMPARE(QApplication::style()->name().toLower(), QStringLiteral("windows"));
+        // And the login's chooser shows it.
+        EndRecorder end;
+        QVERIFY(startProgram({"plant_db"}, kBuildDate, kBuildTime));
+        QCOMPARE(screens::get<Form23>()->styleBox()->currentText(), QStringLiteral("Windows"));
     }
 
     void styleChooser()
@@ -264,6 +274,7 @@ private Q_SLOTS:
             QVERIFY(startProgram(args, kBuildDate, kBuildTime));
             screens::get<Form23>()->loginEdit()->setText("nobody_at_all");
             screens::get<Form23>()->passwordEdit()->setText("x");
+            messages.expect("Подключение к БД отсутсвует");
             DialogScript script; // a main window would be listed as an error
             screens::get<Form23>()->login();
             QVERIFY(script.opened().isEmpty());
@@ -285,12 +296,40 @@ private Q_SLOTS:
         QVERIFY(startProgram({"plant_db"}, kBuildDate, kBuildTime));
         QCOMPARE(Command(&DataModule6::instance()->ADO_DB).scalar("select current_database()").toString(), db->name());
         QCOMPARE(Command(&DataModule6::instance()->ADO_DB).scalar("select current_user").toString(), QStringLiteral("sys"));
-        stopProgram();
-        // An unreachable start-up target is reported and the program does not start.
-        QVERIFY(!startProgram({"no_such_source"}, kBuildDate, kBuildTime));
-        QCOMPARE(messages.count(), 1);
+        QCOMPARE(messages.count(), 0);
+    }
+
+    void startUpConnectionRefused_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("unknown data source") << QStringList{"no_such_source"} << "Data Source: no_such_source";
+        QTest::newRow("empty server: data source without a name") << QStringList{"", "<db>"} << "Data Source: ";
+        QTest::newRow("empty database: data source without a name") << QStringList{"<server>", ""} << "Data Source: ";
+        QTest::newRow("server without that database")
+            << QStringList{"<server>", "no_such_db"} << "сервер: <server>, БД: no_such_db";
+    }
+    // A start-up connection that cannot be made is reported as at login, never in the
+    // driver's words, and the program does not start.
+    void startUpConnectionRefused()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, text);
+        auto fill = [&](QString s) { return s.replace("<server>", serverDir).replace("<db>", db->name()); };
+        for (QString &a : args)
+            a = fill(a);
+        // Without a data-source name libpq's defaults decide: here they lead nowhere.
+        qputenv("PGHOST", dir.filePath("nowhere").toLocal8Bit());
+        qunsetenv("PGSERVICE");
+        ScriptedMessages messages;
+        messages.expect("Подключение к БД отсутсвует");
+        EndRecorder end;
+        QVERIFY(!startProgram(args, kBuildDate, kBuildTime));
+        QCOMPARE(messages.texts(), QStringList{"Подключение к БД отсутсвует (" + fill(text) + ")"});
         QCOMPARE(messages.last().caption, QStringLiteral("Ошибка"));
+        QCOMPARE(messages.last().icon, MessageBox::Icon::Stop);
         QVERIFY(screens::existing(QStringLiteral("Form1")) == nullptr);
+        QVERIFY(screens::existing(QStringLiteral("Form23")) == nullptr);
     }
 
     void versionGuard_data()
@@ -319,6 +358,8 @@ private Q_SLOTS:
             db->exec(QString("INSERT INTO ver (d, t, delim) VALUES (%1, %2, '.')").arg(d).arg(t));
         EndRecorder end;
         ScriptedMessages messages;
+        if (refused)
+            messages.expect("Версия программы не соответсвует БД!");
         QVERIFY(startProgram({"plant_db"}, kBuildDate, kBuildTime));
         screens::get<Form1>()->versionCheck();
         QCOMPARE(db->scalar("select d from ver").toInt(), afterD);
@@ -342,29 +383,30 @@ private Q_SLOTS:
     void refusalEndsByTimerWithBoxOpen()
     {
         db->exec("INSERT INTO ver (d, t, delim) VALUES (20300101, 0, '.')");
+        ManualClock clock;
         EndRecorder end;
+        bool endedEarly = true;
         bool endedWhileOpen = false;
         ScriptedMessages messages;
         messages.answerWith([&](const MessageBox::Message &) {
-            // Nobody presses OK: wait with the box open.
-            QElapsedTimer waited;
-            waited.start();
-            while (end.codes.isEmpty() && waited.elapsed() < 8000)
-                QTest::qWait(50);
+            // Nobody presses OK: time passes with the box open.
+            clock.advance(5499);
+            endedEarly = !end.codes.isEmpty();
+            clock.advance(1);
             endedWhileOpen = !end.codes.isEmpty();
             return MessageBox::Button::Ok;
         });
-        QElapsedTimer timer;
-        timer.start();
         // The login dialog's activation runs the check.
         QVERIFY(startProgram({"plant_db"}, kBuildDate, kBuildTime));
+        QVERIFY(!endedEarly);
         QVERIFY(endedWhileOpen);
-        QVERIFY2(timer.elapsed() >= 5400, qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(end.codes, QList<int>{0});
+        QCOMPARE(messages.count(), 1);
     }
 
     void runningClientRefusedAtNextTick()
     {
+        ManualClock clock;
         EndRecorder end;
         ScriptedMessages messages;
         QVERIFY(startProgram({"plant_db"}, kBuildDate, kBuildTime));
@@ -375,15 +417,19 @@ private Q_SLOTS:
         QVERIFY(end.codes.isEmpty());
         // A newer build starts elsewhere while this client works in a modal dialog.
         db->exec("UPDATE ver SET d = 20240319, t = 1");
-        main->versionTimer()->setInterval(20);
+        messages.expect("Версия программы не соответсвует БД!");
         DialogScript script;
         bool endedInside = false;
+        bool endedEarly = true;
         script.onOpen<Form45>([&](Form45 &journal) {
-            QTRY_VERIFY_WITH_TIMEOUT(!end.codes.isEmpty(), 5000);
-            endedInside = true;
+            clock.advance(29999);
+            endedEarly = !end.codes.isEmpty();
+            clock.advance(1);
+            endedInside = !end.codes.isEmpty();
             journal.reject();
         });
         screens::get<Form45>()->execModal();
+        QVERIFY(!endedEarly);
         QVERIFY(endedInside);
         QCOMPARE(messages.texts(), QStringList{"Версия программы не соответсвует БД! Запустите программу через 5 мин."});
     }

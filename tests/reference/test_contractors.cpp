@@ -6,6 +6,7 @@
 #include "form34_contractors.h"
 #include "screens.h"
 #include "grid.h"
+#include "pictures.h"
 #include "programfixture.h"
 #include "testkit.h"
 
@@ -38,15 +39,6 @@ QStringList captions(const Dataset &ds)
     for (int r = 0; r < ds.recordCount(); ++r)
         out << ds.value(r, "s_caption").toString();
     return out;
-}
-
-void fromMenu(DialogScript &script, std::function<void(Form34 &)> inside)
-{
-    script.onNextOpen<Form34>([inside](Form34 &d) {
-        inside(d);
-        d.exitButton()->click();
-    });
-    screens::get<Form1>()->menuAction(QStringLiteral("Справочники/Контрагенты"))->trigger();
 }
 
 QString stored(TestDatabase &db, int id)
@@ -87,15 +79,6 @@ struct TestOpener : ContractorPickReceiver, PurchaseContractorReceiver
     void purchaseRequestsChanged() override { calls << QStringLiteral("refresh"); }
 };
 
-
-// With ORVANE_SCREENSHOT_DIR set, saves a picture of the dialog for a look at it.
-void shot(QWidget &w, const QString &name)
-{
-    const QString dir = qEnvironmentVariable("ORVANE_SCREENSHOT_DIR");
-    if (!dir.isEmpty())
-        w.grab().save(dir + "/" + name + ".png");
-}
-
 } // namespace
 
 class TestContractors : public QObject
@@ -110,9 +93,9 @@ private Q_SLOTS:
         DialogScript script;
         QStringList titles, seen;
         bool boxHidden = false;
-        fromMenu(script, [&](Form34 &d) {
+        openFromMenu<Form34>(script, "Справочники/Контрагенты", [&](Form34 &d) {
             QCOMPARE(d.windowTitle(), QStringLiteral("Контрагенты (34)"));
-            shot(d, "form34");
+            savePicture(d, "form34");
             for (const auto &c : d.grid()->columns())
                 titles << c.field + "=" + c.title;
             boxHidden = !d.CheckBox1->isVisible();
@@ -187,7 +170,7 @@ private Q_SLOTS:
             e.Edit1->setText(fullName);
             e.Edit3->setText(" 7700 ");
             e.Edit4->setText("");
-            shot(e, "form14");
+            savePicture(e, "form14");
             e.saveButton()->click();
         });
         script.onNextOpen<Form14>([&](Form14 &e) {
@@ -201,7 +184,7 @@ private Q_SLOTS:
             e.saveButton()->click();
         });
         int rowBefore = 0, rowAfter = 0;
-        fromMenu(script, [&](Form34 &d) {
+        openFromMenu<Form34>(script, "Справочники/Контрагенты", [&](Form34 &d) {
             d.addClicked();
             QVERIFY(contractors().locate("s_caption", shortName));
             d.changeClicked(); // cancelled
@@ -227,6 +210,8 @@ private Q_SLOTS:
         const QString before = table(fx.db());
         DialogScript script;
         ScriptedMessages messages;
+        // The refusals this test runs into.
+        messages.expect("Все поля должны быть заполнены!");
         bool stayed = false;
         script.onOpen<Form14>([&](Form14 &e) {
             e.Edit2->setText("Гамма");
@@ -235,7 +220,7 @@ private Q_SLOTS:
             stayed = e.isVisible();
             e.closeButton()->click();
         });
-        fromMenu(script, [&](Form34 &d) { d.addClicked(); });
+        openFromMenu<Form34>(script, "Справочники/Контрагенты", [&](Form34 &d) { d.addClicked(); });
         QVERIFY(stayed);
         QCOMPARE(messages.texts(), QStringList{"Все поля должны быть заполнены!"});
         QCOMPARE(messages.last().caption, QStringLiteral("Ошибка"));
@@ -248,8 +233,10 @@ private Q_SLOTS:
         fx.db().exec(kContractors);
         DialogScript script;
         ScriptedMessages messages;
+        // The refusals this test runs into.
+        messages.expect("используется");
         QStringList seen;
-        fromMenu(script, [&](Form34 &d) {
+        openFromMenu<Form34>(script, "Справочники/Контрагенты", [&](Form34 &d) {
             QVERIFY(contractors().locate("s_caption", "Металлокомбинат")); // has purchase requests
             messages.answer(Button::Yes, "Удалить строку?");
             d.deleteClicked();

@@ -7,6 +7,7 @@
 #include "screens.h"
 #include "grid.h"
 #include "lookupbox.h"
+#include "pictures.h"
 #include "programfixture.h"
 #include "testkit.h"
 #include "../ui/typing.h"
@@ -36,25 +37,7 @@ insert into hrms_staffpos.staffpos (id, s_caption, id_department) values (201, '
 select setval('cmn_department.department_id_seq', 500);
 )SQL";
 
-
-// Saves a picture of a dialog when ORVANE_SCREENSHOT_DIR names a folder.
-void savePicture(QWidget &w, const QString &name)
-{
-    const QString dir = qEnvironmentVariable("ORVANE_SCREENSHOT_DIR");
-    if (!dir.isEmpty())
-        w.grab().save(dir + "/" + name + ".png");
-}
-
 Dataset &departments() { return DataModule6::instance()->department; }
-
-void fromMenu(DialogScript &script, std::function<void(Form30 &)> inside)
-{
-    script.onNextOpen<Form30>([inside](Form30 &d) {
-        inside(d);
-        d.exitButton()->click();
-    });
-    screens::get<Form1>()->menuAction(QStringLiteral("Справочники/Подразделения"))->trigger();
-}
 
 QString stored(TestDatabase &db, const QString &where)
 {
@@ -85,7 +68,7 @@ private Q_SLOTS:
         fx.db().exec(kDepartments);
         DialogScript script;
         QStringList titles, rows;
-        fromMenu(script, [&](Form30 &d) {
+        openFromMenu<Form30>(script, "Справочники/Подразделения", [&](Form30 &d) {
             QCOMPARE(d.windowTitle(), QStringLiteral("Подразделения (30)"));
             savePicture(d, "form30");
             for (const auto &c : d.grid()->columns())
@@ -111,7 +94,7 @@ private Q_SLOTS:
         DialogScript script;
         QStringList kinds;
         bool listed = false;
-        fromMenu(script, [&](Form30 &d) {
+        openFromMenu<Form30>(script, "Справочники/Подразделения", [&](Form30 &d) {
             script.onNextOpen<Form31>([&](Form31 &e) {
                 QCOMPARE(e.tag(), 1);
                 QCOMPARE(e.windowTitle(), QStringLiteral("Ведение подразделений (31)"));
@@ -144,7 +127,7 @@ private Q_SLOTS:
         DialogScript script;
         QString shown, parent;
         QString afterRow;
-        fromMenu(script, [&](Form30 &d) {
+        openFromMenu<Form30>(script, "Справочники/Подразделения", [&](Form30 &d) {
             QVERIFY(departments().locate("id", 103));
             const int row = departments().recNo();
             script.onNextOpen<Form31>([&](Form31 &e) {
@@ -172,9 +155,11 @@ private Q_SLOTS:
         const QString before = fx.db().scalar("select string_agg(s_caption || \"type\" || id_parent, ',' order by id)"
                                               " from cmn_department.department").toString();
         ScriptedMessages messages;
+        // The refusals this test runs into.
+        messages.expect("Все поля должны быть заполнены!");
         DialogScript script;
         bool stayedOpen = false;
-        fromMenu(script, [&](Form30 &d) {
+        openFromMenu<Form30>(script, "Справочники/Подразделения", [&](Form30 &d) {
             script.onNextOpen<Form31>([&](Form31 &e) {
                 e.Edit1->setText("   ");
                 e.Edit2->setText("без имени");
@@ -206,10 +191,12 @@ private Q_SLOTS:
         ProgramFixture fx;
         fx.db().exec(kDepartments);
         ScriptedMessages messages;
+        // The refusals this test runs into.
+        messages.expect("используется");
         DialogScript script;
         QString afterRefusal;
         int countAfter = 0;
-        fromMenu(script, [&](Form30 &d) {
+        openFromMenu<Form30>(script, "Справочники/Подразделения", [&](Form30 &d) {
             // The paint section still has a position.
             QVERIFY(departments().locate("id", 102));
             const int row = departments().recNo();
@@ -241,7 +228,7 @@ private Q_SLOTS:
         fx.db().exec(kDepartments);
         DialogScript script;
         QStringList shown;
-        fromMenu(script, [&](Form30 &d) {
+        openFromMenu<Form30>(script, "Справочники/Подразделения", [&](Form30 &d) {
             typeText(d.filterBox(), QStringLiteral("с"));
             for (int r = 0; r < departments().recordCount(); ++r)
                 shown << departments().value(r, "s_caption").toString();

@@ -8,6 +8,7 @@
 #include "screens.h"
 #include "grid.h"
 #include "lookupbox.h"
+#include "pictures.h"
 #include "programfixture.h"
 #include "testkit.h"
 
@@ -44,16 +45,6 @@ QStringList markas(const Dataset &ds)
     return out;
 }
 
-// Opens the goods list from the main menu and acts inside it.
-void fromMenu(DialogScript &script, std::function<void(Form3 &)> inside)
-{
-    script.onNextOpen<Form3>([inside](Form3 &d) {
-        inside(d);
-        d.exitButton()->click();
-    });
-    screens::get<Form1>()->menuAction(QStringLiteral("Справочники/ТМЦ"))->trigger();
-}
-
 QString stored(TestDatabase &db, int id)
 {
     return db.scalar(QStringLiteral("select marka || '|' || id_nom || '|' || coalesce(id_type::text, '-') || '|' || "
@@ -76,15 +67,6 @@ void clickTitle(ui::Grid *grid, int column)
     QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(column) + 5, h->height() / 2));
 }
 
-
-// With ORVANE_SCREENSHOT_DIR set, saves a picture of the dialog for a look at it.
-void shot(QWidget &w, const QString &name)
-{
-    const QString dir = qEnvironmentVariable("ORVANE_SCREENSHOT_DIR");
-    if (!dir.isEmpty())
-        w.grab().save(dir + "/" + name + ".png");
-}
-
 } // namespace
 
 class TestGoods : public QObject
@@ -98,10 +80,10 @@ private Q_SLOTS:
         fx.db().exec(kGoods);
         DialogScript script;
         QStringList titles, sorts, orders;
-        fromMenu(script, [&](Form3 &d) {
+        openFromMenu<Form3>(script, "Справочники/ТМЦ", [&](Form3 &d) {
             QCOMPARE(d.windowTitle(), QStringLiteral("ТМЦ (3)"));
             QCOMPARE(d.defaultButton(), d.changeButton());
-            shot(d, "form3");
+            savePicture(d, "form3");
             for (const auto &c : d.grid()->columns())
                 titles << c.title;
             orders << markas(items()).join(",");
@@ -129,7 +111,7 @@ private Q_SLOTS:
         fx.db().exec(kGoods);
         DialogScript script;
         QStringList seen;
-        fromMenu(script, [&](Form3 &d) {
+        openFromMenu<Form3>(script, "Справочники/ТМЦ", [&](Form3 &d) {
             seen << markas(items()).join(",");
             for (const char *typed : {"лист", "крон", "метал", ""}) {
                 d.filterBox()->setText(QString::fromUtf8(typed));
@@ -181,10 +163,10 @@ private Q_SLOTS:
             e.Edit4->setText("");
             e.Edit5->setText(paint);
             e.Edit6->setText("2.75");
-            shot(e, "form7");
+            savePicture(e, "form7");
             e.saveButton()->click();
         });
-        fromMenu(script, [&](Form3 &d) {
+        openFromMenu<Form3>(script, "Справочники/ТМЦ", [&](Form3 &d) {
             d.addClicked();
             QVERIFY(items().locate("marka", name.trimmed()));
         });
@@ -217,7 +199,7 @@ private Q_SLOTS:
             e.saveButton()->click();
         });
         int rowAfter = 0;
-        fromMenu(script, [&](Form3 &d) {
+        openFromMenu<Form3>(script, "Справочники/ТМЦ", [&](Form3 &d) {
             QVERIFY(items().locate("marka", "Кронштейн"));
             d.changeClicked();
             QCOMPARE(stored(fx.db(), 102).section('|', 0, 0), QStringLiteral("Кронштейн"));
@@ -236,6 +218,8 @@ private Q_SLOTS:
         fx.db().exec(kGoods);
         DialogScript script;
         ScriptedMessages messages;
+        // The refusals this test runs into.
+        messages.expect("Все поля должны быть заполнены!").expect("Все поля должны быть заполнены!");
         QStringList stillOpen;
         script.onOpen<Form7>([&](Form7 &e) {
             e.Edit1->setText("   ");
@@ -248,7 +232,7 @@ private Q_SLOTS:
             stillOpen << QString::number(e.isVisible());
             e.cancelButton()->click();
         });
-        fromMenu(script, [&](Form3 &d) { d.addClicked(); });
+        openFromMenu<Form3>(script, "Справочники/ТМЦ", [&](Form3 &d) { d.addClicked(); });
         QCOMPARE(messages.texts(), (QStringList{"Все поля должны быть заполнены!", "Все поля должны быть заполнены!"}));
         QCOMPARE(messages.last().caption, QStringLiteral("Ошибка"));
         QCOMPARE(messages.last().icon, MessageBox::Icon::Stop);
@@ -262,8 +246,10 @@ private Q_SLOTS:
         fx.db().exec(kGoods);
         DialogScript script;
         ScriptedMessages messages;
+        // The refusals this test runs into.
+        messages.expect("используется");
         QStringList seen;
-        fromMenu(script, [&](Form3 &d) {
+        openFromMenu<Form3>(script, "Справочники/ТМЦ", [&](Form3 &d) {
             QVERIFY(items().locate("marka", "Лист 2мм")); // the material of a process
             messages.answer(Button::Yes, "Удалить строку?");
             d.deleteClicked();
@@ -296,7 +282,7 @@ private Q_SLOTS:
                          + processes.filter();
         });
         DialogScript script;
-        fromMenu(script, [&](Form3 &d) {
+        openFromMenu<Form3>(script, "Справочники/ТМЦ", [&](Form3 &d) {
             QVERIFY(items().locate("marka", "Кронштейн"));
             Q_EMIT d.grid()->ellipsisClicked(items().currentRow(), Form3::ColProcesses);
             QVERIFY(items().locate("marka", "Уголок"));
@@ -341,6 +327,8 @@ private Q_SLOTS:
         goods.preparePicker(mode);
         DialogScript script;
         ScriptedMessages messages;
+        if (!message.isEmpty())
+            messages.expect(message);
         bool open = true;
         int row = 0;
         script.onOpen<Form3>([&](Form3 &d) {

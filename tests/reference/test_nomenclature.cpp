@@ -9,6 +9,7 @@
 #include "screens.h"
 #include "grid.h"
 #include "lookupbox.h"
+#include "pictures.h"
 #include "programfixture.h"
 #include "testkit.h"
 
@@ -46,28 +47,10 @@ QStringList column(const Dataset &ds, const char *field)
     return out;
 }
 
-void fromMenu(DialogScript &script, std::function<void(Form28 &)> inside)
-{
-    script.onNextOpen<Form28>([inside](Form28 &d) {
-        inside(d);
-        d.exitButton()->click();
-    });
-    screens::get<Form1>()->menuAction(QStringLiteral("Справочники/Вид номенклатуры"))->trigger();
-}
-
 QString kindsTable(TestDatabase &db)
 {
     return db.scalar("select string_agg(id || ':' || s_caption || '|' || id_department, ';' order by id) "
                      "from cmn_inventory_items.nomenclature").toString();
-}
-
-
-// With ORVANE_SCREENSHOT_DIR set, saves a picture of the dialog for a look at it.
-void shot(QWidget &w, const QString &name)
-{
-    const QString dir = qEnvironmentVariable("ORVANE_SCREENSHOT_DIR");
-    if (!dir.isEmpty())
-        w.grab().save(dir + "/" + name + ".png");
 }
 
 } // namespace
@@ -83,9 +66,9 @@ private Q_SLOTS:
         fx.db().exec(kKinds);
         DialogScript script;
         QStringList titles, seen;
-        fromMenu(script, [&](Form28 &d) {
+        openFromMenu<Form28>(script, "Справочники/Вид номенклатуры", [&](Form28 &d) {
             QCOMPARE(d.windowTitle(), QStringLiteral("Номенклатура"));
-            shot(d, "form28");
+            savePicture(d, "form28");
             for (const auto &c : d.grid()->columns())
                 titles << c.field + "=" + c.title + (c.ellipsis ? "..." : "");
             seen << column(kinds(), "s_caption").join(",") << column(kinds(), "s_department").join(",");
@@ -108,6 +91,8 @@ private Q_SLOTS:
         fx.db().exec(kKinds);
         DialogScript script;
         ScriptedMessages messages;
+        // The refusals this test runs into.
+        messages.expect("Все поля должны быть заполнены!");
         const QString name = QStringLiteral("Краски \"RAL\" 1\\2 'эмаль'");
         script.onNextOpen<Form29>([&](Form29 &e) {
             QCOMPARE(e.tag(), 1);
@@ -115,7 +100,7 @@ private Q_SLOTS:
             e.saveButton()->click(); // refused, stays open
             e.Edit1->setText("  " + name + " ");
             e.p_department->setKeyValue(102);
-            shot(e, "form29");
+            savePicture(e, "form29");
             e.saveButton()->click();
         });
         script.onNextOpen<Form29>([&](Form29 &e) {
@@ -131,7 +116,7 @@ private Q_SLOTS:
             e.saveButton()->click();
         });
         QString afterCancel;
-        fromMenu(script, [&](Form28 &d) {
+        openFromMenu<Form28>(script, "Справочники/Вид номенклатуры", [&](Form28 &d) {
             d.addClicked();
             QVERIFY(kinds().locate("s_caption", "Метизы"));
             d.changeClicked();
@@ -152,8 +137,10 @@ private Q_SLOTS:
         fx.db().exec(kKinds);
         DialogScript script;
         ScriptedMessages messages;
+        // The refusals this test runs into.
+        messages.expect("используется");
         QStringList seen;
-        fromMenu(script, [&](Form28 &d) {
+        openFromMenu<Form28>(script, "Справочники/Вид номенклатуры", [&](Form28 &d) {
             QVERIFY(kinds().locate("s_caption", "Металл"));
             messages.answer(Button::Yes, "Удалить строку?");
             d.deleteClicked();
@@ -199,7 +186,7 @@ private Q_SLOTS:
             seen << QString::number(e.combo_nomenclature->keyValue());
             e.cancelButton()->click();
         });
-        fromMenu(script, [&](Form28 &d) {
+        openFromMenu<Form28>(script, "Справочники/Вид номенклатуры", [&](Form28 &d) {
             QVERIFY(kinds().locate("s_caption", "Метизы"));
             Q_EMIT d.grid()->ellipsisClicked(kinds().currentRow(), Form28::ColGoods);
             seen << QString::number(items().isOpen()) + QString::number(items().filtered()) + items().filter()
@@ -210,7 +197,7 @@ private Q_SLOTS:
             g.addClicked();
             g.exitButton()->click();
         });
-        screens::get<Form1>()->menuAction(QStringLiteral("Справочники/ТМЦ"))->trigger();
+        triggerMenu("Справочники/ТМЦ");
         QVERIFY2(script.errors().isEmpty(), qPrintable(script.errors().join("; ")));
         QVERIFY(messages.texts().isEmpty());
         QCOMPARE(seen, (QStringList{"0", "22", "Болт М8", "Кронштейн", "00-1", "-1"}));

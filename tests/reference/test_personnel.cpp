@@ -8,6 +8,7 @@
 #include "grid.h"
 #include "lookupbox.h"
 #include "personpick.h"
+#include "pictures.h"
 #include "programfixture.h"
 #include "testkit.h"
 #include "../ui/typing.h"
@@ -41,15 +42,6 @@ insert into cmn_contractor.person (id, s_caption, s_second_name, s_first_name, s
 select setval('cmn_contractor.person_id_seq', 500);
 )SQL";
 
-
-// Saves a picture of a dialog when ORVANE_SCREENSHOT_DIR names a folder.
-void savePicture(QWidget &w, const QString &name)
-{
-    const QString dir = qEnvironmentVariable("ORVANE_SCREENSHOT_DIR");
-    if (!dir.isEmpty())
-        w.grab().save(dir + "/" + name + ".png");
-}
-
 Form5 &form5() { return *screens::get<Form5>(); }
 Dataset &workers() { return DataModule6::instance()->workers; }
 
@@ -64,16 +56,6 @@ QStringList names(const Dataset &ds)
 QString currentName()
 {
     return workers().field(QStringLiteral("s_caption")).asString();
-}
-
-// Opens the personnel list from the main menu and acts inside it; the list is closed after.
-void fromMenu(DialogScript &script, std::function<void(Form5 &)> inside)
-{
-    script.onNextOpen<Form5>([inside](Form5 &d) {
-        inside(d);
-        d.exitButton()->click();
-    });
-    screens::get<Form1>()->menuAction(QStringLiteral("Справочники/Персонал"))->trigger();
 }
 
 void fill(Form2 &d, const QString &f, const QString &i, const QString &o, int staffpos, int department, int role)
@@ -135,7 +117,7 @@ private Q_SLOTS:
         DialogScript script;
         QStringList shown, titles;
         bool addShown = false, deleteShown = false;
-        fromMenu(script, [&](Form5 &d) {
+        openFromMenu<Form5>(script, "Справочники/Персонал", [&](Form5 &d) {
             shown = names(workers());
             savePicture(d, "form5");
             for (const auto &c : d.grid()->columns())
@@ -165,7 +147,7 @@ private Q_SLOTS:
         DialogScript script;
         QString caption;
         int tag = -1;
-        fromMenu(script, [&](Form5 &d) {
+        openFromMenu<Form5>(script, "Справочники/Персонал", [&](Form5 &d) {
             script.onNextOpen<Form2>([&](Form2 &e) {
                 caption = e.windowTitle();
                 savePicture(e, "form2");
@@ -190,7 +172,7 @@ private Q_SLOTS:
 
         // Changing the new person shows the stored texts and choices.
         QStringList seen;
-        fromMenu(script, [&](Form5 &d) {
+        openFromMenu<Form5>(script, "Справочники/Персонал", [&](Form5 &d) {
             QVERIFY(workers().locate(QStringLiteral("s_second_name"), QStringLiteral("О'Брайен")));
             script.onNextOpen<Form2>([&](Form2 &e) {
                 seen << e.windowTitle() << QString::number(e.tag()) << e.Edit1->text() << e.Edit2->text()
@@ -212,7 +194,7 @@ private Q_SLOTS:
         DialogScript script;
         QString after;
         int row = 0;
-        fromMenu(script, [&](Form5 &d) {
+        openFromMenu<Form5>(script, "Справочники/Персонал", [&](Form5 &d) {
             workers().setRecNo(3); // Петров
             script.onNextOpen<Form2>([&](Form2 &e) {
                 QCOMPARE(e.PersonId, 403);
@@ -240,7 +222,7 @@ private Q_SLOTS:
         const QString before = fx.db().scalar("select string_agg(s_caption || id_staffpos, ',' order by id)"
                                               " from cmn_contractor.person").toString();
         DialogScript script;
-        fromMenu(script, [&](Form5 &d) {
+        openFromMenu<Form5>(script, "Справочники/Персонал", [&](Form5 &d) {
             workers().setRecNo(2);
             script.onNextOpen<Form2>([&](Form2 &e) {
                 e.Edit1->setText("Другой");
@@ -280,9 +262,11 @@ private Q_SLOTS:
         ProgramFixture fx;
         fx.db().exec(kStaff);
         ScriptedMessages messages;
+        // The refusals this test runs into.
+        messages.expect("Все поля должны быть заполнены!");
         DialogScript script;
         bool stayedOpen = false;
-        fromMenu(script, [&](Form5 &d) {
+        openFromMenu<Form5>(script, "Справочники/Персонал", [&](Form5 &d) {
             script.onNextOpen<Form2>([&](Form2 &e) {
                 fill(e, texts[0], texts[1], texts[2], keys[0], keys[1], keys[2]);
                 e.saveButton()->click();
@@ -307,9 +291,11 @@ private Q_SLOTS:
         // Иванов is the login of a user: the server refuses to delete him.
         fx.db().exec("update adm_user.users set id_person = 401 where s_name = 'sys'");
         ScriptedMessages messages;
+        // The refusals this test runs into.
+        messages.expect("используется");
         DialogScript script;
         QStringList rows;
-        fromMenu(script, [&](Form5 &d) {
+        openFromMenu<Form5>(script, "Справочники/Персонал", [&](Form5 &d) {
             workers().setRecNo(2); // Кривошеев
             messages.answer(Button::No);
             d.deleteButton()->click();
@@ -351,7 +337,7 @@ private Q_SLOTS:
         messages.answerWith([](const MessageBox::Message &) { return Button::Yes; });
         DialogScript script;
         int left = -1;
-        fromMenu(script, [&](Form5 &d) {
+        openFromMenu<Form5>(script, "Справочники/Персонал", [&](Form5 &d) {
             for (int i = 0; i < 4; ++i)
                 d.deleteButton()->click();
             left = workers().recordCount();
@@ -371,7 +357,7 @@ private Q_SLOTS:
         QStringList filtered, all;
         QStringList moves;
         QString afterDelete;
-        fromMenu(script, [&](Form5 &d) {
+        openFromMenu<Form5>(script, "Справочники/Персонал", [&](Form5 &d) {
             QCOMPARE(d.focusWidget(), static_cast<QWidget *>(d.filterBox()));
             typeText(d.filterBox(), QStringLiteral("ив"));
             filtered = names(workers());
@@ -397,7 +383,7 @@ private Q_SLOTS:
         QCOMPARE(all.size(), 4);
 
         QStringList again;
-        fromMenu(script, [&](Form5 &d) {
+        openFromMenu<Form5>(script, "Справочники/Персонал", [&](Form5 &d) {
             QCOMPARE(d.filterBox()->text(), QStringLiteral("Ив"));
             again = names(workers());
         });
@@ -517,7 +503,7 @@ private Q_SLOTS:
                  });
         QCOMPARE(header.person, 402); // double click picks like "Выбрать"
 
-        fromMenu(script, [&](Form5 &d) {
+        openFromMenu<Form5>(script, "Справочники/Персонал", [&](Form5 &d) {
             QCOMPARE(d.tag(), 0);
             QCOMPARE(d.changeButton()->text(), QStringLiteral("Изменить"));
             QVERIFY(d.addButton()->isVisible() && d.deleteButton()->isVisible());

@@ -7,6 +7,7 @@
 #include "form58_role_edit.h"
 #include "screens.h"
 #include "grid.h"
+#include "pictures.h"
 #include "programfixture.h"
 #include "testkit.h"
 #include "../ui/typing.h"
@@ -31,25 +32,7 @@ insert into adm_role.roles (id, s_name, s_caption, d_begin, d_end, b_active) val
 select setval('adm_role.roles_id_seq', 500);
 )SQL";
 
-
-// Saves a picture of a dialog when ORVANE_SCREENSHOT_DIR names a folder.
-void savePicture(QWidget &w, const QString &name)
-{
-    const QString dir = qEnvironmentVariable("ORVANE_SCREENSHOT_DIR");
-    if (!dir.isEmpty())
-        w.grab().save(dir + "/" + name + ".png");
-}
-
 Dataset &roles() { return DataModule6::instance()->role; }
-
-void fromAdministration(DialogScript &script, std::function<void(Form35 &)> inside)
-{
-    script.onNextOpen<Form35>([inside](Form35 &d) {
-        inside(d);
-        d.exitButton()->click();
-    });
-    screens::get<Form1>()->menuAction(QStringLiteral("Справочники/Администрарование"))->trigger();
-}
 
 // s_caption|s_name|active|begin|end with dates as "today", "-" or the date.
 QString stored(TestDatabase &db, const QString &where)
@@ -89,7 +72,7 @@ private Q_SLOTS:
             QVERIFY(d.isVisible());
             d.exitButton()->click();
         });
-        screens::get<Form1>()->menuAction(QStringLiteral("Справочники/Роли"))->trigger();
+        triggerMenu("Справочники/Роли");
         QVERIFY2(script.errors().isEmpty(), qPrintable(script.errors().join("; ")));
         QCOMPARE(script.opened(), QStringList{"Form32"});
         QCOMPARE(messages.count(), 0);
@@ -106,7 +89,7 @@ private Q_SLOTS:
         ScriptedMessages messages;
         DialogScript script;
         QStringList titles, rows;
-        fromAdministration(script, [&](Form35 &d) {
+        openFromMenu<Form35>(script, "Справочники/Администрарование", [&](Form35 &d) {
             QCOMPARE(d.windowTitle(), QStringLiteral("Роли"));
             savePicture(d, "form35");
             for (const auto &c : d.grid()->columns())
@@ -137,7 +120,7 @@ private Q_SLOTS:
         DialogScript script;
         QStringList prepared;
         int count = 0;
-        fromAdministration(script, [&](Form35 &d) {
+        openFromMenu<Form35>(script, "Справочники/Администрарование", [&](Form35 &d) {
             script.onNextOpen<Form58>([&](Form58 &e) {
                 prepared << QString::number(e.tag()) << e.Edit1->text() + e.Edit2->text()
                          << (e.CheckBox1->isChecked() ? "ticked" : "-");
@@ -174,7 +157,7 @@ private Q_SLOTS:
         DialogScript script;
         QString shown;
         int rowAfter = 0;
-        fromAdministration(script, [&](Form35 &d) {
+        openFromMenu<Form35>(script, "Справочники/Администрарование", [&](Form35 &d) {
             QVERIFY(roles().locate("id", 301));
             script.onNextOpen<Form58>([&](Form58 &e) {
                 QCOMPARE(e.tag(), 0);
@@ -190,7 +173,7 @@ private Q_SLOTS:
         QCOMPARE(rowAfter, 2);
         QCOMPARE(stored(fx.db(), "id = 301"), QStringLiteral("Мастер|master|false|2020-01-15|today"));
 
-        fromAdministration(script, [&](Form35 &d) {
+        openFromMenu<Form35>(script, "Справочники/Администрарование", [&](Form35 &d) {
             QVERIFY(roles().locate("id", 302));
             script.onNextOpen<Form58>([&](Form58 &e) {
                 QVERIFY(!e.CheckBox1->isChecked());
@@ -211,8 +194,10 @@ private Q_SLOTS:
         const QString before = fx.db().scalar("select string_agg(s_caption || s_name || b_active || coalesce(d_end::text, ''), ','"
                                               " order by id) from adm_role.roles").toString();
         ScriptedMessages messages;
+        // The refusals this test runs into.
+        messages.expect("Все поля должны быть заполнены!").expect("Все поля должны быть заполнены!");
         DialogScript script;
-        fromAdministration(script, [&](Form35 &d) {
+        openFromMenu<Form35>(script, "Справочники/Администрарование", [&](Form35 &d) {
             QVERIFY(roles().locate("id", 301));
             script.onNextOpen<Form58>([&](Form58 &e) {
                 e.Edit1->setText("  ");
@@ -237,7 +222,7 @@ private Q_SLOTS:
     {
         ProgramFixture fx;
         DialogScript script;
-        fromAdministration(script, [&](Form35 &d) {
+        openFromMenu<Form35>(script, "Справочники/Администрарование", [&](Form35 &d) {
             QVERIFY(roles().isOpen() && roles().isEmpty());
             d.changeButton()->click();
         });

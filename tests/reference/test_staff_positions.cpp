@@ -7,6 +7,7 @@
 #include "screens.h"
 #include "grid.h"
 #include "lookupbox.h"
+#include "pictures.h"
 #include "programfixture.h"
 #include "testkit.h"
 
@@ -33,25 +34,7 @@ insert into cmn_contractor.person (id, s_caption, s_second_name, s_first_name, s
 select setval('hrms_staffpos.staffpos_id_seq', 500);
 )SQL";
 
-
-// Saves a picture of a dialog when ORVANE_SCREENSHOT_DIR names a folder.
-void savePicture(QWidget &w, const QString &name)
-{
-    const QString dir = qEnvironmentVariable("ORVANE_SCREENSHOT_DIR");
-    if (!dir.isEmpty())
-        w.grab().save(dir + "/" + name + ".png");
-}
-
 Dataset &positions() { return DataModule6::instance()->staffpos; }
-
-void fromMenu(DialogScript &script, std::function<void(Form26 &)> inside)
-{
-    script.onNextOpen<Form26>([inside](Form26 &d) {
-        inside(d);
-        d.exitButton()->click();
-    });
-    screens::get<Form1>()->menuAction(QStringLiteral("Справочники/Должности"))->trigger();
-}
 
 QString stored(TestDatabase &db, const QString &where)
 {
@@ -73,7 +56,7 @@ private Q_SLOTS:
         DialogScript script;
         QStringList titles, rows;
         bool filterFocused = true;
-        fromMenu(script, [&](Form26 &d) {
+        openFromMenu<Form26>(script, "Справочники/Должности", [&](Form26 &d) {
             QCOMPARE(d.windowTitle(), QStringLiteral("Должности"));
             savePicture(d, "form26");
             for (const auto &c : d.grid()->columns())
@@ -98,7 +81,7 @@ private Q_SLOTS:
         ScriptedMessages messages;
         DialogScript script;
         QStringList listed;
-        fromMenu(script, [&](Form26 &d) {
+        openFromMenu<Form26>(script, "Справочники/Должности", [&](Form26 &d) {
             script.onNextOpen<Form27>([&](Form27 &e) {
                 QCOMPARE(e.tag(), 1);
                 QCOMPARE(e.windowTitle(), QStringLiteral("Ведение должностей"));
@@ -134,7 +117,7 @@ private Q_SLOTS:
         DialogScript script;
         QString shown;
         int rowAfterCancel = 0, rowAfterSave = 0;
-        fromMenu(script, [&](Form26 &d) {
+        openFromMenu<Form26>(script, "Справочники/Должности", [&](Form26 &d) {
             positions().setRecNo(2); // Мастер
             script.onNextOpen<Form27>([&](Form27 &e) {
                 e.Edit1->setText("Бригадир");
@@ -168,8 +151,10 @@ private Q_SLOTS:
         ProgramFixture fx;
         fx.db().exec(kPositions);
         ScriptedMessages messages;
+        // The refusals this test runs into.
+        messages.expect("Все поля должны быть заполнены!");
         DialogScript script;
-        fromMenu(script, [&](Form26 &d) {
+        openFromMenu<Form26>(script, "Справочники/Должности", [&](Form26 &d) {
             script.onNextOpen<Form27>([&](Form27 &e) {
                 e.Edit1->setText(" ");
                 e.Edit2->setText("описание");
@@ -191,9 +176,11 @@ private Q_SLOTS:
         ProgramFixture fx;
         fx.db().exec(kPositions);
         ScriptedMessages messages;
+        // The refusals this test runs into.
+        messages.expect("используется");
         DialogScript script;
         QStringList rows;
-        fromMenu(script, [&](Form26 &d) {
+        openFromMenu<Form26>(script, "Справочники/Должности", [&](Form26 &d) {
             positions().setRecNo(1); // Маляр, held by Иванов
             messages.answer(Button::Yes, "Удалить строку?");
             d.deleteButton()->click();

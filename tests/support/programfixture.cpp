@@ -6,6 +6,7 @@
 
 #include "form1_main_window.h"
 
+#include <QAction>
 #include <QTimer>
 #include <QtGlobal>
 
@@ -30,4 +31,12 @@ ProgramFixture::~ProgramFixture()
 DataModule6 &ProgramFixture::dm()
 {
     return *DataModule6::instance();
+}
+
+void triggerMenu(const QString &path)
+{
+    QAction *action = screens::get<Form1>()->menuAction(path);
+    if (!action)
+        qFatal("No main-menu entry %s", qPrintable(path));
+    action->trigger();
 }

@@ -1,6 +1,10 @@
 #pragma once
 
 #include "testdb.h"
+#include "testkit.h"
+
+#include <QString>
+#include <functional>
 
 class DataModule6;
 
@@ -22,3 +26,18 @@ public:
 private:
     TestDatabase m_db;
 };
+
+// Chooses a main-menu entry, e.g. "Справочники/Персонал".
+void triggerMenu(const QString &path);
+
+// Opens the screen D from a main-menu entry and acts inside it; the screen's "Выход" closes
+// it afterwards.
+template <class D>
+void openFromMenu(ui::testing::DialogScript &script, const QString &path, std::function<void(D &)> inside)
+{
+    script.onNextOpen<D>([inside = std::move(inside)](D &d) {
+        inside(d);
+        d.exitButton()->click();
+    });
+    triggerMenu(path);
+}

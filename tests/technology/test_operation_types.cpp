@@ -21,11 +21,6 @@ using ui::testing::ScriptedMessages;
 
 namespace {
 
-void openFromMenu()
-{
-    screens::get<Form1>()->menuAction(QStringLiteral("Справочники/Операции"))->trigger();
-}
-
 Dataset &types()
 {
     return DataModule6::instance()->operation_type;
@@ -84,7 +79,7 @@ private Q_SLOTS:
             QCOMPARE(types().recordCount(), 1);
             list.exitButton()->click();
         });
-        openFromMenu();
+        triggerMenu("Справочники/Операции");
         QVERIFY2(script.errors().isEmpty(), qPrintable(script.errors().join('\n')));
         QVERIFY2(messages.errors().isEmpty(), qPrintable(messages.errors().join('\n')));
         QCOMPARE(typeRows(fx.db()), QStringLiteral("Гибка|по размеру"));
@@ -103,6 +98,8 @@ private Q_SLOTS:
                      "insert into mnf_operation.operation(id_proc_tech, orderby, id_type, id_state, price)"
                      " select max(id), 1, (select id from mnf_operation.operation_type), 0, 1 from mnf_proc_tech.proc_tech;");
         ScriptedMessages messages;
+        // The refusals this test runs into.
+        messages.expect("Все поля должны быть заполнены!").expect("используется");
         DialogScript script;
         script.onNextOpen<Form9>([](Form9 &d) {
             d.Edit1->setText(QStringLiteral("   "));
@@ -116,7 +113,7 @@ private Q_SLOTS:
             list.deleteClicked();
             list.exitButton()->click();
         });
-        openFromMenu();
+        triggerMenu("Справочники/Операции");
         QVERIFY2(script.errors().isEmpty(), qPrintable(script.errors().join('\n')));
         QCOMPARE(messages.count(), 3);
         QCOMPARE(messages.messages().at(0).text, QStringLiteral("Все поля должны быть заполнены!"));
@@ -156,7 +153,7 @@ private Q_SLOTS:
             QCOMPARE(list.tag(), 0);
             list.exitButton()->click();
         });
-        openFromMenu();
+        triggerMenu("Справочники/Операции");
 
         // On an empty list the pick hands back nothing chosen.
         fx.db().exec("delete from mnf_operation.operation_type");

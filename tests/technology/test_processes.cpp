@@ -12,6 +12,7 @@
 #include "screens.h"
 #include "grid.h"
 #include "lookupbox.h"
+#include "pictures.h"
 #include "programfixture.h"
 #include "testkit.h"
 #include "../ui/typing.h"
@@ -88,11 +89,6 @@ Dataset &operations()
     return DataModule6::instance()->operation;
 }
 
-void openProcessesFromMenu()
-{
-    screens::get<Form1>()->menuAction(QStringLiteral("Справочники/Техпроцессы"))->trigger();
-}
-
 // Picks the row of a list whose `field` equals `value`, as the user's "Выбрать".
 void pickRow(ui::ListDialog &list, const QString &field, const QVariant &value)
 {
@@ -114,14 +110,6 @@ QString operationRows(TestDatabase &db, int process)
                                     " ' ' order by orderby) from mnf_operation.operation where id_proc_tech = %1")
                          .arg(process))
         .toString();
-}
-
-// With ORVANE_SCREENSHOT_DIR set, saves a picture of the dialog for a look at it.
-void shot(QWidget &dialog, const QString &name)
-{
-    const QString dir = qEnvironmentVariable("ORVANE_SCREENSHOT_DIR");
-    if (!dir.isEmpty())
-        QVERIFY(dialog.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
 }
 
 void checkClean(const DialogScript &script, const ScriptedMessages &messages)
@@ -146,6 +134,8 @@ private Q_SLOTS:
         Plant plant(fx.db());
         const QString goodsStatement = DataModule6::statementOf(QStringLiteral("inventory_items"));
         ScriptedMessages messages;
+        // The refusals this test runs into.
+        messages.expect("Все поля должны быть заполнены.");
         DialogScript script;
         Form33 &editor = *screens::get<Form33>();
 
@@ -211,7 +201,7 @@ private Q_SLOTS:
             QCOMPARE(processes().field(QStringLiteral("full_price")).asFloat(), 0.0);
             list.exitButton()->click();
         });
-        openProcessesFromMenu();
+        triggerMenu("Справочники/Техпроцессы");
         checkClean(script, messages);
         QCOMPARE(fx.db().scalar("select s_caption || '|' || id_inventory_items || '|' || id_gds"
                                 " from mnf_proc_tech.proc_tech").toString(),
@@ -262,7 +252,7 @@ private Q_SLOTS:
             QCOMPARE(d.Edit2->text(), QStringLiteral("Резка"));
             QCOMPARE(d.Edit3->text(), QStringLiteral("7,5"));
             QCOMPARE(d.cb_state->keyValue(), 1);
-            shot(d, QStringLiteral("form10"));
+            QVERIFY(savePicture(d, QStringLiteral("form10")));
             d.Edit3->setText(QStringLiteral("10,25"));
             d.saveButton()->click();
         });
@@ -287,7 +277,7 @@ private Q_SLOTS:
             QCOMPARE(operationRows(fx.db(), id), QStringLiteral("2:%2:-1:0 3:%1:1:10.25 4:%2:0:3")
                                                       .arg(plant.cutting).arg(plant.welding));
             QCOMPARE(d.full_price->text(), QStringLiteral("13,25"));
-            shot(d, QStringLiteral("form33"));
+            QVERIFY(savePicture(d, QStringLiteral("form33")));
             d.cancelButton()->click();
         });
         script.onNextOpen<Form4>([&](Form4 &list) {
@@ -296,7 +286,7 @@ private Q_SLOTS:
             QCOMPARE(processes().field(QStringLiteral("full_price")).asFloat(), 13.25);
             list.exitButton()->click();
         });
-        openProcessesFromMenu();
+        triggerMenu("Справочники/Техпроцессы");
         checkClean(script, messages);
     }
 
@@ -314,6 +304,8 @@ private Q_SLOTS:
         const QString rowVersion = QStringLiteral("select xmin::text from mnf_proc_tech.proc_tech where id = %1").arg(complete);
         const QString before = fx.db().scalar(rowVersion).toString();
         ScriptedMessages messages;
+        // The refusals this test runs into.
+        messages.expect("Все поля должны быть заполнены!").expect("Все поля должны быть заполнены!").expect("Необходимо выбрать издение и материал.");
         DialogScript script;
 
         script.onNextOpen<Form10>([&](Form10 &d) {
@@ -345,7 +337,7 @@ private Q_SLOTS:
             list.changeClicked();
             list.exitButton()->click();
         });
-        openProcessesFromMenu();
+        triggerMenu("Справочники/Техпроцессы");
         checkClean(script, messages);
         QCOMPARE(messages.count(), 3);
         QCOMPARE(messages.messages().at(0).text, QStringLiteral("Все поля должны быть заполнены!"));
@@ -373,7 +365,7 @@ private Q_SLOTS:
             QCOMPARE(processes().recordCount(), 1);
             list.exitButton()->click();
         });
-        openProcessesFromMenu();
+        triggerMenu("Справочники/Техпроцессы");
         checkClean(script, messages);
         QCOMPARE(messages.last().text, QStringLiteral("Удалить строку (будет удалена вся спецификация ТП)?"));
         QCOMPARE(messages.last().caption, QStringLiteral("Удаление"));
@@ -431,7 +423,7 @@ private Q_SLOTS:
             QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(cell).center());
             goods.exitButton()->click();
         });
-        screens::get<Form1>()->menuAction(QStringLiteral("Справочники/ТМЦ"))->trigger();
+        triggerMenu("Справочники/ТМЦ");
         checkClean(script, messages);
         QCOMPARE(fx.db().scalar("select id_inventory_items || '|' || id_gds from mnf_proc_tech.proc_tech"
                                 " where s_caption = 'Стол крашеный'").toString(),
@@ -481,7 +473,7 @@ private Q_SLOTS:
             list.addClicked();
             list.exitButton()->click();
         });
-        openProcessesFromMenu();
+        triggerMenu("Справочники/Техпроцессы");
         checkClean(script, messages);
         const int mine = fx.db().scalar("select id from mnf_proc_tech.proc_tech where s_caption = 'Мой'").toInt();
         const int other = fx.db().scalar("select id from mnf_proc_tech.proc_tech where s_caption = 'Другой клиент'").toInt();
@@ -526,7 +518,7 @@ private Q_SLOTS:
             QCOMPARE(ids(), order({b, a, c}));
             clickTitle(0); // "Номер"
             QCOMPARE(ids(), order({c, b, a}));
-            shot(list, QStringLiteral("form4"));
+            QVERIFY(savePicture(list, QStringLiteral("form4")));
 
             typeText(list.filterBox(), QStringLiteral("Заг"));
             QCOMPARE(ids(), order({b}));
@@ -534,7 +526,7 @@ private Q_SLOTS:
             QCOMPARE(processes().recordCount(), 3);
             list.exitButton()->click();
         });
-        openProcessesFromMenu();
+        triggerMenu("Справочники/Техпроцессы");
         QVERIFY2(script.errors().isEmpty(), qPrintable(script.errors().join('\n')));
     }
 };

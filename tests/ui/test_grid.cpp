@@ -4,6 +4,7 @@
 #include "filterbox.h"
 #include "grid.h"
 #include "lookupbox.h"
+#include "pictures.h"
 #include "testdb.h"
 #include "testkit.h"
 #include "typing.h"
@@ -113,13 +114,12 @@ private Q_SLOTS:
         QVERIFY(m->headerData(cId, Qt::Horizontal, Qt::FontRole).value<QFont>().bold());
         QCOMPARE(m->headerData(cId, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>(), Qt::AlignCenter);
 
-        const QString shots = qEnvironmentVariable("ORVANE_SCREENSHOT_DIR");
-        if (!shots.isEmpty()) {
+        if (picturesWanted()) {
             grid->setRowColor([](const Dataset &d, int row) {
                 return d.value(row, "b_flag").toBool() ? QColor(255, 238, 238) : QColor(238, 255, 238);
             });
             ds->setRecNo(3);
-            QVERIFY(grid->grab().save(shots + "/grid.png"));
+            QVERIFY(savePicture(*grid, "grid"));
         }
 
         // Date format of a column.

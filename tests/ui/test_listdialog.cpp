@@ -5,6 +5,7 @@
 #include "formbuilder.h"
 #include "grid.h"
 #include "listdialog.h"
+#include "pictures.h"
 #include "testdb.h"
 #include "testkit.h"
 #include "typing.h"
@@ -172,12 +173,12 @@ private Q_SLOTS:
         QCOMPARE(dialog->execModal(), int(QDialog::Rejected));
         QCOMPARE(focused, dialog->filterBox());
         QVERIFY(script.errors().isEmpty());
-        if (!qEnvironmentVariableIsEmpty("ORVANE_SCREENSHOT_DIR")) {
+        if (picturesWanted()) {
             dialog->grid()->setRowColor([](const Dataset &d, int row) {
                 return d.value(row, QStringLiteral("id")).toInt() % 2 ? QColor(255, 238, 238) : QColor(238, 255, 238);
             });
             dialog->show();
-            QVERIFY(dialog->grab().save(qEnvironmentVariable("ORVANE_SCREENSHOT_DIR") + "/list_dialog.png"));
+            QVERIFY(savePicture(*dialog, "list_dialog"));
             dialog->hide();
         }
     }
@@ -236,7 +237,7 @@ private Q_SLOTS:
         // A row added meanwhile shows only when the list is refreshed.
         db->exec("insert into t_items (s_caption) values ('Заклёпка')");
 
-        messages.answer(Button::Yes);
+        messages.answer(Button::Yes).expect(QStringLiteral("t_uses"));
         dialog->deleteClicked();
         QCOMPARE(messages.count(), 2);
         QCOMPARE(messages.last().caption, QStringLiteral("Ошибка"));
@@ -248,7 +249,7 @@ private Q_SLOTS:
         // A later statement of the action fails: the delete before it is rolled back.
         dialog->failAfterDelete = true;
         list.setRecNo(4);
-        messages.answer(Button::Yes);
+        messages.answer(Button::Yes).expect();
         dialog->deleteClicked();
         QCOMPARE(messages.count(), 4);
         QCOMPARE(messages.last().caption, QStringLiteral("Ошибка"));

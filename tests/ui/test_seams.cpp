@@ -168,10 +168,10 @@ void TestSeams::helpersShowTheirCaptionIconAndButtons()
     ScriptedMessages messages;
     const QString text = QStringLiteral("Текст");
     switch (which) {
-    case 0: MessageBox::error(text); break;
+    case 0: messages.expect(text); MessageBox::error(text); break;
     case 1: messages.answer(Button::Yes); QVERIFY(MessageBox::question(text, caption)); break;
-    case 2: MessageBox::warning(text); break;
-    case 3: MessageBox::information(text); break;
+    case 2: messages.expect(text); MessageBox::warning(text); break;
+    case 3: messages.expect(text); MessageBox::information(text); break;
     case 4: messages.answer(Button::No); QVERIFY(!MessageBox::ask(text, caption, Icon::Stop)); break;
     }
     QCOMPARE(messages.count(), 1);
@@ -233,6 +233,7 @@ void TestSeams::realBoxHasRussianButtonsAndReturnsTheChoice()
 void TestSeams::runGuardedShowsTheServerMessage()
 {
     ScriptedMessages messages;
+    messages.expect(QStringLiteral("violates foreign key"));
     bool ranToEnd = false;
     const bool ok = runGuarded([&] {
         throw DbError(QStringLiteral("ERROR: update or delete violates foreign key"), QStringLiteral("delete ..."));
@@ -266,13 +267,42 @@ void TestSeams::scriptedMessagesReportMissingAndMisdirectedAnswers()
         // No answer queued: the question gets its escape button and the miss is listed.
         QVERIFY(!MessageBox::question(QStringLiteral("Ещё?"), QStringLiteral("Запрос")));
         QCOMPARE(messages.errors().size(), 2);
-        // An OK box needs no answer.
+        // An OK box nobody announced is answered and listed too.
         MessageBox::information(QStringLiteral("Готово"));
-        QCOMPARE(messages.errors().size(), 2);
+        QCOMPARE(messages.errors().size(), 3);
+        QVERIFY(messages.errors().last().contains(QStringLiteral("Готово")));
+        // Announced ones are not; the announced text must match.
+        messages.expect(QStringLiteral("Записано")).expect(QStringLiteral("Записано"));
+        MessageBox::information(QStringLiteral("Записано"));
+        QCOMPARE(messages.errors().size(), 3);
+        MessageBox::warning(QStringLiteral("Не записано"));
+        QCOMPARE(messages.errors().size(), 4);
+        QCOMPARE(messages.pendingAnswers(), 0);
         QCOMPARE(messages.texts(), (QStringList{QStringLiteral("Удалить строку?"), QStringLiteral("Ещё?"),
-                                                QStringLiteral("Готово")}));
+                                                QStringLiteral("Готово"), QStringLiteral("Записано"),
+                                                QStringLiteral("Не записано")}));
+        QCOMPARE(messages.takeErrors().size(), 4);
+        QVERIFY(messages.errors().isEmpty());
     }
-    // The inner script is gone; the outer one gets the boxes again.
+    QVERIFY(outer.errors().isEmpty());
+    {
+        // A test that looks at the boxes itself lets OK boxes come; a question still needs
+        // its answer.
+        ScriptedMessages messages;
+        messages.acceptAny();
+        MessageBox::error(QStringLiteral("Ошибка чтения"));
+        QVERIFY(messages.errors().isEmpty());
+        QVERIFY(!MessageBox::question(QStringLiteral("Ещё?"), QStringLiteral("Запрос")));
+        QCOMPARE(messages.takeErrors().size(), 1);
+    }
+    {
+        // A script that ends with errors fails the test.
+        ScriptedMessages messages;
+        MessageBox::information(QStringLiteral("Никто не ждал"));
+        QEXPECT_FAIL("", "an unexpected box fails the test when its script ends", Continue);
+    }
+    // The inner scripts are gone; the outer one gets the boxes again.
+    outer.expect();
     MessageBox::information(QStringLiteral("После"));
     QCOMPARE(outer.texts(), QStringList{QStringLiteral("После")});
 }
@@ -421,6 +451,14 @@ void TestSeams::scriptClosesUnexpectedAndAbandonedDialogs()
     SampleDialog third;
     third.execModal();
     QCOMPARE(script.errors().size(), 3);
+    QCOMPARE(script.takeErrors().size(), 3);
+    {
+        // A script that ends with errors fails the test.
+        DialogScript strict;
+        SampleDialog unscripted;
+        unscripted.execModal();
+        QEXPECT_FAIL("", "an unexpected dialog fails the test when its script ends", Continue);
+    }
 }
 
 void TestSeams::withoutScriptDialogRunsItsOwnLoop()

@@ -5,6 +5,7 @@
 #include "formbuilder.h"
 #include "keyfilters.h"
 #include "lookupbox.h"
+#include "pictures.h"
 #include "styles.h"
 #include "testkit.h"
 #include "typing.h"
@@ -240,6 +241,7 @@ void TestWidgets::unknownStyleIsReportedAndLookStays()
     const QPalette palette = QApplication::palette();
 
     ScriptedMessages messages;
+    messages.expect(QStringLiteral("Aqua Light Slate"));
     QVERIFY(!styles::apply(QStringLiteral("Aqua Light Slate")));
     QCOMPARE(messages.count(), 1);
     QCOMPARE(messages.last().caption, QStringLiteral("Ошибка"));
@@ -347,9 +349,7 @@ void TestWidgets::builderLabelsAndTabOrder()
     QCOMPARE(visited, (QStringList{"Edit1", "Edit2", "Edit3", "LCB_staffpos", "pickButton", "DateT", "CheckBox1",
                                    "Button1", "Button2"}));
 
-    const QString shots = qEnvironmentVariable("ORVANE_SCREENSHOT_DIR");
-    if (!shots.isEmpty())
-        QVERIFY(form.grab().save(shots + QStringLiteral("/form_builder.png")));
+    QVERIFY(savePicture(form, QStringLiteral("form_builder")));
 }
 
 QTEST_MAIN(TestWidgets)
