@@ -43,8 +43,9 @@ private slots:
             QAction *action = main->menuAction(path);
             QVERIFY2(action, qPrintable(path));
             QVERIFY2(action->isEnabled(), qPrintable(path));
-            ScriptedMessages messages;
-            DialogScript script; // closes whatever opens
+            ScriptedMessages messages; // fails the test on any message box
+            DialogScript script;
+            script.onOpen<ui::Dialog>([](ui::Dialog &screen) { screen.reject(); });
             action->trigger();
             QVERIFY2(messages.count() == 0, qPrintable(path + ": " + messages.texts().join(" | ")));
             QCOMPARE(script.opened().size(), 1);
