@@ -1,5 +1,6 @@
-// The editor base on a real editor (departments): no lost update when another user changes or
-// deletes the row while it is open, and text boxes no longer than their columns.
+// The editor base on real editors: no lost update when another user changes or deletes the row
+// while the department editor has it open, and text boxes of the role editor no longer than
+// their columns.
 
 #include "datamodule6.h"
 #include "form1_main_window.h"
