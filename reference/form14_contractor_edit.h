@@ -13,17 +13,8 @@ class Form14 : public EditDialog
 public:
     explicit Form14(QWidget *parent = nullptr);
 
-    // The contractor a change writes to.
-    int contractorId = 0;
-
     QLineEdit *Edit1 = nullptr; // "Полное ниамен."
     QLineEdit *Edit2 = nullptr; // "Наименование"
     QLineEdit *Edit3 = nullptr; // "ИНН"
     QLineEdit *Edit4 = nullptr; // "ОГРН"
-
-    void clearBoxes();
-
-protected:
-    bool complete() const override;
-    void write() override;
 };

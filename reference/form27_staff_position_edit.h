@@ -10,7 +10,7 @@ class LookupBox;
 }
 
 // "Ведение должностей": the editor of one staff position, opened by the list of positions
-// (Form26). Tag 1 creates a position, any other value changes the current row of `staffpos`.
+// (Form26). A new position keeps the department chosen last.
 class Form27 : public EditDialog
 {
     Q_OBJECT
@@ -26,7 +26,6 @@ public:
     Dataset department;
 
 protected:
-    bool complete() const override;
-    void write() override;
+    void openLists() override;
     void closed() override;
 };

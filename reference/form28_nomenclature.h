@@ -1,10 +1,10 @@
 #pragma once
 
-#include "listdialog.h"
+#include "editorlist.h"
 
 // "Номенклатура": the nomenclature kinds over the shared `nomenclature`, edited through
 // Form29. The "..." of a row opens the goods list for the items of that kind.
-class Form28 : public ui::ListDialog
+class Form28 : public EditorList
 {
     Q_OBJECT
 
@@ -15,9 +15,4 @@ public:
 
     // The "..." of the current row.
     void DBGridEh1Columns2EditButtonClick();
-
-protected:
-    void addRow() override;
-    void changeRow() override;
-    void deleteRow() override;
 };

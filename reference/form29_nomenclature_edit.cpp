@@ -1,18 +1,17 @@
 #include "form29_nomenclature_edit.h"
 
-#include "screens.h"
 #include "choicelists.h"
 #include "datamodule6.h"
-#include "formbuilder.h"
-#include "lookupbox.h"
-
-#include <QLineEdit>
+#include "screens.h"
 
 namespace {
 
-const char *kInsertKind = "insert into cmn_inventory_items.nomenclature(s_caption, id_department)VALUES(:s_caption ,:id_department)";
-const char *kUpdateKind =
-    "UPDATE cmn_inventory_items.nomenclature SET s_caption=:s_caption, id_department=:id_department where id=:id";
+const QString kInsertKind = QStringLiteral(
+    "insert into cmn_inventory_items.nomenclature(s_caption, id_department)VALUES(:s_caption ,:id_department)");
+const QString kUpdateKind = QStringLiteral(
+    "UPDATE cmn_inventory_items.nomenclature SET s_caption=:s_caption, id_department=:id_department where id=:id");
+
+const screens::Registration<Form29> registration;
 
 } // namespace
 
@@ -23,37 +22,23 @@ Form29::Form29(QWidget *parent) : EditDialog(QStringLiteral("Отмена"), par
     DataModule6 &dm = *DataModule6::instance();
     departments.setConnection(&dm.ADO_DB);
     departments.setSql(kDepartmentChoices);
-
-    Edit1 = ui::named<QLineEdit>(QStringLiteral("Edit1"));
-    p_department = ui::named<ui::LookupBox>(QStringLiteral("p_department"));
-    p_department->setDataset(&departments);
-
-    ui::FormBuilder form(this);
-    form.group(QStringLiteral("Данные о позиции"))
-        .row(QStringLiteral("Наименование"), Edit1)
-        .row(QStringLiteral("Склад"), p_department);
-    form.bar().stretch().add(saveButton()).add(closeButton());
-    form.finish();
     setRefreshedList(&dm.nomenclature);
-    resize(400, 0);
+    setStatements(kInsertKind, kUpdateKind);
+
+    beginGroup(QStringLiteral("Данные о позиции"));
+    Edit1 = addText(QStringLiteral("Edit1"), QStringLiteral("Наименование"), QStringLiteral("s_caption"),
+                    {.param = QStringLiteral("s_caption"), .required = true});
+    p_department = addChooser(QStringLiteral("p_department"), QStringLiteral("Склад"), QStringLiteral("id_department"),
+                              &departments, {.param = QStringLiteral("id_department"), .keptForNew = true});
+    finishForm(400, 0);
 }
 
-bool Form29::complete() const
+void Form29::openLists()
 {
-    return !Edit1->text().trimmed().isEmpty();
+    departments.open();
 }
 
-void Form29::write()
+void Form29::closed()
 {
-    Command &cmd = DataModule6::instance()->cmd_all;
-    cmd.setText(QString::fromUtf8(tag() == 1 ? kInsertKind : kUpdateKind));
-    cmd.setParam(QStringLiteral("s_caption"), Edit1->text().trimmed());
-    cmd.setParam(QStringLiteral("id_department"), p_department->keyValue() < 0 ? 0 : p_department->keyValue());
-    if (tag() != 1)
-        cmd.setParam(QStringLiteral("id"), nomenclatureId);
-    cmd.exec();
+    departments.close();
 }
-
-namespace {
-const screens::Registration<Form29> registration;
-} // namespace

@@ -10,15 +10,13 @@ class LookupBox;
 }
 
 // "Номенклатура", the editor of one nomenclature kind: its name and the warehouse it is kept in.
+// A new kind keeps the warehouse chosen last.
 class Form29 : public EditDialog
 {
     Q_OBJECT
 
 public:
     explicit Form29(QWidget *parent = nullptr);
-
-    // The kind a change (Tag 0) writes to.
-    int nomenclatureId = 0;
 
     QLineEdit *Edit1 = nullptr;              // "Наименование"
     ui::LookupBox *p_department = nullptr;  // "Склад"
@@ -27,6 +25,6 @@ public:
     Dataset departments;
 
 protected:
-    bool complete() const override;
-    void write() override;
+    void openLists() override;
+    void closed() override;
 };

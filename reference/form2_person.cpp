@@ -1,10 +1,10 @@
 #include "form2_person.h"
 
-#include "screens.h"
 #include "choicelists.h"
+#include "command.h"
 #include "datamodule6.h"
-#include "formbuilder.h"
 #include "lookupbox.h"
+#include "screens.h"
 
 #include <QLineEdit>
 
@@ -22,6 +22,8 @@ const QString kUpdatePerson = QStringLiteral(
     "s_first_name=:first_name, s_third_name=:third_name, id_staffpos=:staffpos, "
     "id_department=:department, id_role=:role where cmn_contractor.person.id=:id");
 
+const screens::Registration<Form2> registration;
+
 } // namespace
 
 Form2::Form2(QWidget *parent)
@@ -37,71 +39,48 @@ Form2::Form2(QWidget *parent)
         list->setSql(sql);
         list->setSort(QStringLiteral("s_caption"));
     }
-    cmd_person.setConnection(connection);
+    setRefreshedList(&DataModule6::instance()->workers);
+    setStatements(kInsertPerson, kUpdatePerson);
 
-    Edit1 = ui::named<QLineEdit>(QStringLiteral("Edit1"));
-    Edit2 = ui::named<QLineEdit>(QStringLiteral("Edit2"));
-    Edit3 = ui::named<QLineEdit>(QStringLiteral("Edit3"));
-    LCB_staffpos = ui::named<ui::LookupBox>(QStringLiteral("LCB_staffpos"));
-    LCB_department = ui::named<ui::LookupBox>(QStringLiteral("LCB_department"));
-    LCB_roles = ui::named<ui::LookupBox>(QStringLiteral("LCB_roles"));
-    LCB_staffpos->setDataset(&staffpos);
-    LCB_department->setDataset(&department);
-    LCB_roles->setDataset(&roles);
+    // The list shows the person's position, department and role by their ids.
+    beginGroup(QStringLiteral("Данные о работнике"));
+    Edit1 = addText(QStringLiteral("Edit1"), QStringLiteral("Фамилия"), QStringLiteral("s_second_name"),
+                    {.param = QStringLiteral("second_name"), .required = true});
+    Edit2 = addText(QStringLiteral("Edit2"), QStringLiteral("Имя"), QStringLiteral("s_first_name"),
+                    {.param = QStringLiteral("first_name"), .required = true});
+    Edit3 = addText(QStringLiteral("Edit3"), QStringLiteral("Отчество"), QStringLiteral("s_third_name"),
+                    {.param = QStringLiteral("third_name"), .required = true});
+    LCB_staffpos = addChooser(QStringLiteral("LCB_staffpos"), QStringLiteral("Должность"), QStringLiteral("staff_id"),
+                              &staffpos, {.param = QStringLiteral("staffpos"), .required = true, .keptForNew = true});
+    LCB_department = addChooser(QStringLiteral("LCB_department"), QStringLiteral("Подразделение"), QStringLiteral("dep_id"),
+                                &department, {.param = QStringLiteral("department"), .required = true, .keptForNew = true});
+    LCB_roles = addChooser(QStringLiteral("LCB_roles"), QStringLiteral("Роль"), QStringLiteral("role_id"), &roles,
+                           {.param = QStringLiteral("role"), .required = true, .keptForNew = true});
     for (ui::LookupBox *box : {LCB_staffpos, LCB_department, LCB_roles})
         box->setDropDownRows(10);
-
-    ui::FormBuilder form(this);
-    form.group(QStringLiteral("Данные о работнике"))
-        .row(QStringLiteral("Фамилия"), Edit1)
-        .row(QStringLiteral("Имя"), Edit2)
-        .row(QStringLiteral("Отчество"), Edit3)
-        .row(QStringLiteral("Должность"), LCB_staffpos)
-        .row(QStringLiteral("Подразделение"), LCB_department)
-        .row(QStringLiteral("Роль"), LCB_roles);
-    form.bar().stretch().add(saveButton()).add(closeButton());
-    form.finish();
-    resize(420, 260);
+    finishForm(420, 260);
 }
 
 void Form2::openLists()
 {
-    staffpos.open();
-    department.open();
-    roles.open();
+    for (Dataset *list : {&staffpos, &department, &roles}) {
+        list->close();
+        list->open();
+    }
 }
 
-void Form2::closeLists()
+// The full name, "surname name patronymic".
+void Form2::bindExtra(Command &command)
 {
-    staffpos.close();
-    department.close();
-    roles.close();
+    command.setParam(QStringLiteral("caption"), valueOf(QStringLiteral("s_second_name")).toString() + QLatin1Char(' ')
+                                                    + valueOf(QStringLiteral("s_first_name")).toString() + QLatin1Char(' ')
+                                                    + valueOf(QStringLiteral("s_third_name")).toString());
 }
 
-bool Form2::complete() const
+void Form2::shown()
 {
-    for (const QLineEdit *box : {Edit1, Edit2, Edit3})
-        if (box->text().trimmed().isEmpty())
-            return false;
-    return LCB_staffpos->hasEntry() && LCB_department->hasEntry() && LCB_roles->hasEntry();
-}
-
-void Form2::write()
-{
-    const QString f = typedText(Edit1);
-    const QString i = typedText(Edit2);
-    const QString o = typedText(Edit3);
-    cmd_person.setText(tag() == 1 ? kInsertPerson : kUpdatePerson);
-    cmd_person.setParam(QStringLiteral("caption"), f + QLatin1Char(' ') + i + QLatin1Char(' ') + o);
-    cmd_person.setParam(QStringLiteral("second_name"), f);
-    cmd_person.setParam(QStringLiteral("first_name"), i);
-    cmd_person.setParam(QStringLiteral("third_name"), o);
-    cmd_person.setParam(QStringLiteral("staffpos"), LCB_staffpos->keyValue());
-    cmd_person.setParam(QStringLiteral("department"), LCB_department->keyValue());
-    cmd_person.setParam(QStringLiteral("role"), LCB_roles->keyValue());
-    if (tag() != 1)
-        cmd_person.setParam(QStringLiteral("id"), PersonId);
-    cmd_person.exec();
+    setWindowTitle(isNew() ? QStringLiteral("Заведение данных нового работника")
+                           : QStringLiteral("Изменение данных работника"));
 }
 
 void Form2::activated()
@@ -111,9 +90,6 @@ void Form2::activated()
 
 void Form2::closed()
 {
-    closeLists();
+    for (Dataset *list : {&staffpos, &department, &roles})
+        list->close();
 }
-
-namespace {
-const screens::Registration<Form2> registration;
-} // namespace

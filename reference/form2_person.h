@@ -1,6 +1,5 @@
 #pragma once
 
-#include "command.h"
 #include "dataset.h"
 #include "editdialog.h"
 
@@ -11,16 +10,14 @@ class LookupBox;
 }
 
 // "Работники": the editor of one person of the staff, opened by the personnel list (Form5).
-// Tag 1 creates a person, any other value changes the person `PersonId`.
+// Tag 1 creates a person, Tag 2 changes the list's current person. A new person keeps the
+// position, department and role chosen last.
 class Form2 : public EditDialog
 {
     Q_OBJECT
 
 public:
     explicit Form2(QWidget *parent = nullptr);
-
-    // The person being changed.
-    int PersonId = 0;
 
     QLineEdit *Edit1;            // surname
     QLineEdit *Edit2;            // first name
@@ -29,19 +26,15 @@ public:
     ui::LookupBox *LCB_department;
     ui::LookupBox *LCB_roles;
 
-    // The choosers' lists (whole tables, sorted by caption) and the command every personnel
-    // statement runs through.
+    // The choosers' lists (whole tables, sorted by caption).
     Dataset staffpos;
     Dataset department;
     Dataset roles;
-    Command cmd_person;
-
-    void openLists();
-    void closeLists();
 
 protected:
-    bool complete() const override;
-    void write() override;
+    void openLists() override;
+    void bindExtra(Command &command) override;
+    void shown() override;
     void activated() override;
     void closed() override;
 };

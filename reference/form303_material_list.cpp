@@ -53,7 +53,7 @@ Form303::Form303(QWidget *parent) : ui::ListDialog(parent)
     setDefaultButton(changeButton());
     filterBox()->setKeyMode(ui::FilterBox::Keys::ArrowsOnly);
     setFilterRule([](const QString &t) { return QStringLiteral("marka like '%") + t + QStringLiteral("%'"); });
-    setPickerModes({3});
+    setPickerModes({modeNumber(PickerMode::ProcessMaterial)});
     resize(900, 480);
 }
 

@@ -1,7 +1,6 @@
 #include "form34_contractors.h"
 
 #include "datamodule6.h"
-#include "form14_contractor_edit.h"
 #include "formbuilder.h"
 #include "modes.h"
 #include "screens.h"
@@ -20,7 +19,7 @@ const char *kRequestsStatement =
     "SELECT distinct  jp.* FROM cmn_contractor.jur_person jp, stk_purchase.purchase_doc pd where pd.id_jur_person = "
     "jp.id  order by jp.id";
 const char *kAllStatement = "select jp.* from cmn_contractor.jur_person jp order by jp.s_caption";
-const char *kDeleteContractor = "delete from cmn_contractor.jur_person where id=:id";
+const QString kDeleteContractor = QStringLiteral("delete from cmn_contractor.jur_person where id=:id");
 const char *kAssignToRequest = "UPDATE stk_purchase.purchase_doc SET id_jur_person=:id_jur_person where id=:id";
 
 DataModule6 &dm()
@@ -40,11 +39,13 @@ QString Form34::allStatement()
     return QString::fromUtf8(kAllStatement);
 }
 
-Form34::Form34(QWidget *parent) : ui::ListDialog(parent)
+Form34::Form34(QWidget *parent) : EditorList(parent)
 {
     setObjectName(QStringLiteral("Form34"));
     setWindowTitle(QStringLiteral("Контрагенты (34)"));
     setDataset(&dm().jur_person);
+    setEditor(QStringLiteral("Form14"));
+    setDeleteStatement(kDeleteContractor);
     grid()->addColumn(QStringLiteral("s_full_caption"), QStringLiteral("Наименование"), 360);
     grid()->addColumn(QStringLiteral("s_ogrn"), QStringLiteral("ОГРН"), 130);
     grid()->addColumn(QStringLiteral("s_inn"), QStringLiteral("ИНН"), 110);
@@ -55,7 +56,9 @@ Form34::Form34(QWidget *parent) : ui::ListDialog(parent)
     connect(CheckBox1, &QCheckBox::toggled, this, &Form34::CheckBox1Click);
 
     setFilterRule([](const QString &t) { return QStringLiteral("s_caption like '%") + t + QStringLiteral("%'"); });
-    setPickerModes({39, 43, 60, 61, 68});
+    setPickerModes({modeNumber(PickerMode::ReceiptSupplier), modeNumber(PickerMode::OrderHeader),
+                    modeNumber(PickerMode::PurchaseRequestContractor), modeNumber(PickerMode::PurchaseRequestHeader),
+                    modeNumber(PickerMode::ShipmentRequestHeader)});
     resize(720, 460);
 }
 
@@ -76,38 +79,12 @@ void Form34::closed()
     CheckBox1->setChecked(false);
 }
 
-void Form34::addRow()
-{
-    Form14 &editor = *screens::get<Form14>();
-    editor.clearBoxes();
-    editor.setTag(1);
-    editor.execModal();
-}
-
+// Rows are changed only by the list opened from the main menu; a pick mode that is not a
+// picker's does nothing.
 void Form34::changeRow()
 {
-    Dataset &list = dm().jur_person;
-    if (tag() != 0 || list.isEmpty())
-        return;
-    rememberRow();
-    Form14 &editor = *screens::get<Form14>();
-    editor.setTag(0);
-    editor.Edit2->setText(list.field(QStringLiteral("s_caption")).asString().trimmed());
-    editor.Edit1->setText(list.field(QStringLiteral("s_full_caption")).asString().trimmed());
-    editor.Edit3->setText(list.field(QStringLiteral("s_inn")).asString().trimmed());
-    editor.Edit4->setText(list.field(QStringLiteral("s_ogrn")).asString().trimmed());
-    editor.contractorId = list.field(QStringLiteral("id")).asInteger();
-    editor.execModal();
-    if (!list.isEmpty() && rememberedRow() > 0)
-        list.setRecNo(rememberedRow());
-}
-
-void Form34::deleteRow()
-{
-    Command &cmd = dm().cmd_all;
-    cmd.setText(QString::fromUtf8(kDeleteContractor));
-    cmd.setParam(QStringLiteral("id"), dm().jur_person.field(QStringLiteral("id")).asInteger());
-    cmd.exec();
+    if (tag() == tag::Menu)
+        EditorList::changeRow();
 }
 
 bool Form34::pick(int mode)
@@ -116,7 +93,7 @@ bool Form34::pick(int mode)
     if (list.isEmpty())
         return true;
     const int id = list.field(QStringLiteral("id")).asInteger();
-    if (mode == 60) {
+    if (mode == modeNumber(PickerMode::PurchaseRequestContractor)) {
         if (!PickSource<PurchaseContractorReceiver>::pickReceiver())
             return true;
         const bool assigned = ui::runGuarded([&] {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "contractorpick.h"
-#include "listdialog.h"
+#include "editorlist.h"
 #include "picker.h"
 
 class QCheckBox;
@@ -9,7 +9,7 @@ class QCheckBox;
 // "Контрагенты (34)": the contractor list over the shared `jur_person`. From the main menu it
 // edits contractors through Form14; other screens open it as the contractor picker
 // (modes 39, 43, 60, 61, 68). "Заявки" restricts the list to suppliers with purchase requests.
-class Form34 : public ui::ListDialog,
+class Form34 : public EditorList,
                public PickSource<ContractorPickReceiver>,
                public PickSource<PurchaseContractorReceiver>
 {
@@ -30,9 +30,7 @@ public:
 
 protected:
     void closed() override;
-    void addRow() override;
     void changeRow() override;
-    void deleteRow() override;
     bool pick(int mode) override;
 
 private:

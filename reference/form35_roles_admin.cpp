@@ -1,14 +1,11 @@
 #include "form35_roles_admin.h"
 
 #include "datamodule6.h"
-#include "form58_role_edit.h"
 #include "modes.h"
 #include "screens.h"
 #include "grid.h"
 #include "messagebox.h"
 
-#include <QCheckBox>
-#include <QLineEdit>
 #include <QPushButton>
 
 namespace {
@@ -21,11 +18,12 @@ Dataset &roles()
 } // namespace
 
 Form35::Form35(QWidget *parent)
-    : ui::ListDialog(parent)
+    : EditorList(parent)
 {
     setObjectName(QStringLiteral("Form35"));
     setWindowTitle(QStringLiteral("Роли"));
     setDataset(&roles());
+    setEditor(QStringLiteral("Form58"));
     ui::Grid *g = grid();
     g->addColumn(QStringLiteral("s_caption"), QStringLiteral("Наименование"), 220);
     g->addColumn(QStringLiteral("s_name"), QStringLiteral("Системное имя"), 150);
@@ -35,32 +33,6 @@ Form35::Form35(QWidget *parent)
     g->columnsChanged();
     // Deleting roles is not offered; the text box beside the buttons filters nothing.
     disconnect(deleteButton(), &QPushButton::clicked, this, nullptr);
-}
-
-void Form35::addRow()
-{
-    Form58 &editor = *screens::get<Form58>();
-    editor.Edit1->clear();
-    editor.Edit2->clear();
-    editor.CheckBox1->setChecked(true);
-    editor.setTag(1);
-    editor.execModal();
-    ui::runGuarded([] { roles().refresh(); });
-}
-
-void Form35::changeRow()
-{
-    if (!roles().isOpen() || roles().isEmpty())
-        return;
-    rememberRow();
-    Form58 &editor = *screens::get<Form58>();
-    editor.setTag(0);
-    const Dataset &row = roles();
-    editor.Edit2->setText(row.field(QStringLiteral("s_caption")).asString().trimmed());
-    editor.Edit1->setText(row.field(QStringLiteral("s_name")).asString().trimmed());
-    editor.CheckBox1->setChecked(row.field(QStringLiteral("b_active")).asBoolean());
-    editor.execModal();
-    ui::runGuarded([this] { refreshAndReturn(); });
 }
 
 void Form35::activated()

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "listdialog.h"
+#include "editorlist.h"
 
 // "Роли" (menu "Администрарование"): the roles with their dates and activity, over the shared
 // `role`; rows are created and changed through Form58. Roles are never deleted.
-class Form35 : public ui::ListDialog
+class Form35 : public EditorList
 {
     Q_OBJECT
 
@@ -12,8 +12,6 @@ public:
     explicit Form35(QWidget *parent = nullptr);
 
 protected:
-    void addRow() override;
-    void changeRow() override;
     void activated() override;
     void closed() override;
 };

@@ -16,7 +16,7 @@ namespace {
 
 const char *kProcessCount = "select count(*) as cnt from mnf_proc_tech.proc_tech pt where pt.id_inventory_items = :id_ii";
 const char *kItemProcesses = "SELECT id, id_inventory_items, s_caption, id_gds\nFROM mnf_proc_tech.proc_tech where id_inventory_items = :id_ii";
-const char *kDeleteItem = "delete from cmn_inventory_items.inventory_items where id=:id";
+const QString kDeleteItem = QStringLiteral("delete from cmn_inventory_items.inventory_items where id=:id");
 
 const char *kOpenSort = "marka, s_nom ASC";
 
@@ -35,10 +35,12 @@ void goodsTitleSort(Dataset &list, const QString &field)
         ui::alternateSort(list, QStringLiteral("s_nom, marka ASC"), QStringLiteral("s_nom DESC, marka ASC"));
 }
 
-Form3::Form3(QWidget *parent) : ui::ListDialog(parent)
+Form3::Form3(QWidget *parent) : EditorList(parent)
 {
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("ТМЦ (3)"));
+    setEditor(QStringLiteral("Form7"), tag::New, tag::Change);
+    setDeleteStatement(kDeleteItem);
 
     processCount.setConnection(&dm().ADO_DB);
     processCount.setSql(QString::fromUtf8(kProcessCount));
@@ -71,7 +73,9 @@ Form3::Form3(QWidget *parent) : ui::ListDialog(parent)
             DBGridEh1Columns12EditButtonClick();
     });
 
-    setPickerModes({3, 4, 33, 44, 63});
+    setPickerModes({modeNumber(PickerMode::ProcessMaterial), modeNumber(PickerMode::ReceiptItem),
+                    modeNumber(PickerMode::ProcessProduct), modeNumber(PickerMode::OrderProduct),
+                    modeNumber(PickerMode::PurchaseMaterial)});
     setDefaultButton(changeButton());
     resize(1000, 520);
 }
@@ -135,59 +139,17 @@ void Form3::DBGridEh1Columns12EditButtonClick()
     ui::runGuarded([&] { processes.setFiltered(false); });
 }
 
-void Form3::addRow()
-{
-    Form7 &editor = *screens::get<Form7>();
-    rememberRow();
-    editor.clearBoxes();
-    editor.openLists();
-    editor.combo_nomenclature->setKeyValue(presetKind);
-    editor.setTag(1);
-    editor.execModal();
-    editor.closeLists();
-    Dataset &items = dm().inventory_items;
-    if (!items.isEmpty() && rememberedRow() > 0)
-        items.setRecNo(rememberedRow());
-}
-
+// Items are changed only by the list opened as an editor.
 void Form3::changeRow()
 {
-    Dataset &items = dm().inventory_items;
-    if (tag() != 0 || items.isEmpty())
-        return;
-    Form7 &editor = *screens::get<Form7>();
-    rememberRow();
-    editor.openLists();
-    editor.setTag(2);
-    auto text = [&items](const char *field) { return items.field(QLatin1String(field)).asString().trimmed(); };
-    editor.Edit1->setText(text("marka"));
-    editor.Edit2->setText(text("massa"));
-    editor.Edit3->setText(text("width"));
-    editor.Edit4->setText(text("thick"));
-    editor.Edit5->setText(text("ral_cons"));
-    editor.Edit6->setText(text("massa_kg"));
-    auto key = [&items](const char *field) -> std::optional<int> {
-        const Dataset::Field f = items.field(QLatin1String(field));
-        if (f.isNull())
-            return std::nullopt;
-        return f.asInteger();
-    };
-    editor.combo_nomenclature->setKeyValue(key("id_nom").value_or(-1));
-    editor.setTypeKey(key("id_type"));
-    editor.cb_msm->setKeyValue(key("id_msm").value_or(-1));
-    editor.itemId = items.field(QStringLiteral("id")).asInteger();
-    editor.execModal();
-    editor.closeLists();
-    if (!items.isEmpty() && rememberedRow() > 0)
-        items.setRecNo(rememberedRow());
+    if (tag() == tag::Menu)
+        EditorList::changeRow();
 }
 
-void Form3::deleteRow()
+void Form3::editorPrepared(EditDialog &editor)
 {
-    Command &cmd = dm().cmd_all;
-    cmd.setText(QString::fromUtf8(kDeleteItem));
-    cmd.setParam(QStringLiteral("id"), dm().inventory_items.field(QStringLiteral("id")).asInteger());
-    cmd.exec();
+    if (editor.isNew())
+        static_cast<Form7 &>(editor).combo_nomenclature->setKeyValue(presetKind);
 }
 
 bool Form3::pick(int mode)
@@ -198,7 +160,7 @@ bool Form3::pick(int mode)
     rememberRow();
     const ItemPick p = ItemPick::fromCurrentRow(items);
 
-    if (mode == 44) {
+    if (mode == modeNumber(PickerMode::OrderProduct)) {
         int count = 0;
         const bool counted = ui::runGuarded([&] {
             processCount.close();
@@ -216,8 +178,7 @@ bool Form3::pick(int mode)
     }
     if (pickReceiver())
         pickReceiver()->itemPicked(mode, p);
-    if (!items.isEmpty())
-        items.setRecNo(rememberedRow());
+    returnToRow();
     return true;
 }
 

@@ -2,7 +2,7 @@
 
 #include "dataset.h"
 #include "itempick.h"
-#include "listdialog.h"
+#include "editorlist.h"
 #include "picker.h"
 
 #include <QString>
@@ -11,7 +11,7 @@
 // "ТМЦ (3)": the goods and materials list over the shared `inventory_items`. Opened from the
 // main menu it edits items through Form7; other screens open it as the item picker
 // (modes 3, 4, 33, 44, 63) and receive the pick through ItemPickReceiver.
-class Form3 : public ui::ListDialog, public PickSource<ItemPickReceiver>
+class Form3 : public EditorList, public PickSource<ItemPickReceiver>
 {
     Q_OBJECT
 
@@ -21,9 +21,6 @@ public:
     // The nomenclature kind a new item gets (-1: none). Set by the kinds list before it opens
     // the goods of one kind; back to -1 when the dialog closes.
     int presetKind = -1;
-
-    // The opener that receives a pick; the opener sets it before showing the list.
-
 
     // Number of processes of an item (parameter id_ii), asked before a pick in mode 44.
     Dataset processCount;
@@ -36,9 +33,8 @@ public:
 protected:
     void activated() override;
     void closed() override;
-    void addRow() override;
     void changeRow() override;
-    void deleteRow() override;
+    void editorPrepared(EditDialog &editor) override;
     bool pick(int mode) override;
 
 private:

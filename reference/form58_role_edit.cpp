@@ -1,11 +1,9 @@
 #include "form58_role_edit.h"
 
-#include "screens.h"
 #include "datamodule6.h"
-#include "formbuilder.h"
+#include "screens.h"
 
 #include <QCheckBox>
-#include <QLineEdit>
 
 namespace {
 
@@ -19,6 +17,8 @@ const QString kUpdateInactiveRole = QStringLiteral(
     "UPDATE adm_role.roles SET s_caption=:caption, s_name= :name, b_active= :active::t_boolean, "
     "d_end=now()::t_date where id=:id");
 
+const screens::Registration<Form58> registration;
+
 } // namespace
 
 Form58::Form58(QWidget *parent)
@@ -26,42 +26,27 @@ Form58::Form58(QWidget *parent)
 {
     setObjectName(QStringLiteral("Form58"));
     setWindowTitle(QStringLiteral("Ведение ролей (58)"));
+    setStatements(kInsertRole, kUpdateActiveRole);
 
-    Edit2 = ui::named<QLineEdit>(QStringLiteral("Edit2"));
-    Edit1 = ui::named<QLineEdit>(QStringLiteral("Edit1"));
-    CheckBox1 = ui::named<QCheckBox>(QStringLiteral("CheckBox1"), QStringLiteral("Активна"));
-
-    ui::FormBuilder form(this);
-    form.group(QStringLiteral("Данные о роли"))
-        .row(QStringLiteral("Наименование"), Edit2)
-        .row(QStringLiteral("Ситемное имя"), Edit1)
-        .row(CheckBox1);
-    form.bar().stretch().add(saveButton()).add(closeButton());
-    form.finish();
-    resize(380, 160);
+    beginGroup(QStringLiteral("Данные о роли"));
+    Edit2 = addText(QStringLiteral("Edit2"), QStringLiteral("Наименование"), QStringLiteral("s_caption"),
+                    {.param = QStringLiteral("caption"), .required = true});
+    Edit1 = addText(QStringLiteral("Edit1"), QStringLiteral("Ситемное имя"), QStringLiteral("s_name"),
+                    {.param = QStringLiteral("name"), .required = true});
+    CheckBox1 = addCheck(QStringLiteral("CheckBox1"), QStringLiteral("Активна"), QStringLiteral("b_active"),
+                         {.param = QStringLiteral("active")});
+    finishForm(380, 160);
 }
 
-bool Form58::complete() const
-{
-    return !typedText(Edit1).isEmpty() && !typedText(Edit2).isEmpty();
-}
-
+// The update that starts or ends the role today, as it is ticked.
 void Form58::write()
 {
-    const bool active = CheckBox1->isChecked();
-    Command &command = DataModule6::instance()->cmd_all;
-    if (tag() == 1)
-        command.setText(kInsertRole);
-    else
-        command.setText(active ? kUpdateActiveRole : kUpdateInactiveRole);
-    command.setParam(QStringLiteral("name"), typedText(Edit1));
-    command.setParam(QStringLiteral("caption"), typedText(Edit2));
-    command.setParam(QStringLiteral("active"), active);
-    if (tag() != 1)
-        command.setParam(QStringLiteral("id"), DataModule6::instance()->role.field(QStringLiteral("id")).asInteger());
-    command.exec();
+    setStatements(kInsertRole, valueOf(QStringLiteral("b_active")).toBool() ? kUpdateActiveRole : kUpdateInactiveRole);
+    EditDialog::write();
 }
 
-namespace {
-const screens::Registration<Form58> registration;
-} // namespace
+void Form58::shown()
+{
+    if (isNew())
+        CheckBox1->setChecked(true);
+}

@@ -6,8 +6,8 @@ class QCheckBox;
 class QLineEdit;
 
 // "Ведение ролей (58)": the editor of one role, opened by the roles editor list (Form35).
-// Tag 1 creates a role, any other value changes the current row of `role`. Activating a role
-// starts it today; deactivating it ends it today.
+// A new role is active unless unticked. Activating a role starts it today; deactivating it
+// ends it today.
 class Form58 : public EditDialog
 {
     Q_OBJECT
@@ -20,6 +20,6 @@ public:
     QCheckBox *CheckBox1;    // "Активна"
 
 protected:
-    bool complete() const override;
     void write() override;
+    void shown() override;
 };

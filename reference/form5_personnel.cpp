@@ -1,11 +1,9 @@
 #include "form5_personnel.h"
 
 #include "datamodule6.h"
-#include "form2_person.h"
 #include "modes.h"
 #include "screens.h"
 #include "grid.h"
-#include "lookupbox.h"
 #include "messagebox.h"
 #include "personpick.h"
 
@@ -23,11 +21,13 @@ Dataset &workers()
 } // namespace
 
 Form5::Form5(QWidget *parent)
-    : ui::ListDialog(parent)
+    : EditorList(parent)
 {
     setObjectName(QStringLiteral("Form5"));
     setWindowTitle(QStringLiteral("Список сотрудников (5)"));
     setDataset(&workers());
+    setEditor(QStringLiteral("Form2"), tag::New, tag::Change);
+    setDeleteStatement(kDeletePerson);
     ui::Grid *g = grid();
     g->addColumn(QStringLiteral("s_caption"), QStringLiteral("ФИО"), 200);
     g->addColumn(QStringLiteral("s_staffpos"), QStringLiteral("Должность"), 140);
@@ -40,12 +40,13 @@ Form5::Form5(QWidget *parent)
         return QStringLiteral("s_caption like '") + t + QStringLiteral("%' or s_staffpos like '") + t
             + QStringLiteral("%'");
     });
-    setPickerModes({11, 43, 61, 68});
+    setPickerModes({modeNumber(PickerMode::ShiftWorker), modeNumber(PickerMode::OrderHeader),
+                    modeNumber(PickerMode::PurchaseRequestHeader), modeNumber(PickerMode::ShipmentRequestHeader)});
 }
 
 void Form5::prepareWorkerPick(ShiftWorkerReceiver &receiver, bool keepAdd)
 {
-    preparePicker(11, keepAdd);
+    preparePicker(modeNumber(PickerMode::ShiftWorker), keepAdd);
     PickSource<ShiftWorkerReceiver>::setPickReceiver(&receiver);
     PickSource<ResponsiblePersonReceiver>::setPickReceiver(nullptr);
 }
@@ -62,67 +63,18 @@ QString Form5::deleteQuestion() const
     return QStringLiteral("Удалить работника?");
 }
 
-void Form5::addRow()
-{
-    Form2 &editor = *screens::get<Form2>();
-    editor.Edit1->clear();
-    editor.Edit2->clear();
-    editor.Edit3->clear();
-    editor.setWindowTitle(QStringLiteral("Заведение данных нового работника"));
-    editor.setTag(1);
-    if (!ui::runGuarded([&] {
-            editor.openLists();
-            editor.staffpos.first();
-            editor.department.first();
-            editor.roles.first();
-        }))
-        return;
-    editor.execModal();
-    ui::runGuarded([] {
-        workers().close();
-        workers().open();
-    });
-}
-
 void Form5::changeRow()
 {
     // Only the editor changes rows; any other mode that is not a pick does nothing.
-    if (tag() != 0 || workers().isEmpty())
-        return;
-    rememberRow();
-    Form2 &editor = *screens::get<Form2>();
-    editor.setWindowTitle(QStringLiteral("Изменение данных работника"));
-    editor.setTag(2);
-    if (!ui::runGuarded([&] {
-            editor.closeLists();
-            editor.openLists();
-        }))
-        return;
-    const Dataset &row = workers();
-    editor.Edit1->setText(row.field(QStringLiteral("s_second_name")).asString().trimmed());
-    editor.Edit2->setText(row.field(QStringLiteral("s_first_name")).asString().trimmed());
-    editor.Edit3->setText(row.field(QStringLiteral("s_third_name")).asString().trimmed());
-    editor.LCB_roles->setKeyValue(row.field(QStringLiteral("role_id")).asInteger());
-    editor.LCB_department->setKeyValue(row.field(QStringLiteral("dep_id")).asInteger());
-    editor.LCB_staffpos->setKeyValue(row.field(QStringLiteral("staff_id")).asInteger());
-    editor.PersonId = row.field(QStringLiteral("id")).asInteger();
-    editor.execModal();
-    ui::runGuarded([this] { refreshAndReturn(); });
-}
-
-void Form5::deleteRow()
-{
-    Command &command = screens::get<Form2>()->cmd_person;
-    command.setText(kDeletePerson);
-    command.setParam(QStringLiteral("id"), workers().field(QStringLiteral("id")).asInteger());
-    command.exec();
+    if (tag() == tag::Menu)
+        EditorList::changeRow();
 }
 
 bool Form5::pick(int mode)
 {
     const Dataset &row = workers();
     const bool hasRow = row.isOpen() && !row.isEmpty();
-    if (mode == 11) {
+    if (mode == modeNumber(PickerMode::ShiftWorker)) {
         Selected = 0;
         if (hasRow && workerReceiver()) {
             ShiftWorkerReceiver &entry = *workerReceiver();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "listdialog.h"
+#include "editorlist.h"
 #include "personpick.h"
 #include "picker.h"
 
@@ -8,7 +8,7 @@
 // opened from the main menu (persons are created and changed through Form2); Tags 11, 43, 61
 // and 68 make it the person picker of the shift-work entry and of the order, purchase request
 // and shipment request headers.
-class Form5 : public ui::ListDialog,
+class Form5 : public EditorList,
               public PickSource<ShiftWorkerReceiver>,
               public PickSource<ResponsiblePersonReceiver>
 {
@@ -29,9 +29,7 @@ public:
 
 protected:
     QString deleteQuestion() const override;
-    void addRow() override;
     void changeRow() override;
-    void deleteRow() override;
     bool pick(int mode) override;
     void activated() override;
     void closed() override;

@@ -1,29 +1,24 @@
 #pragma once
 
-#include "dialog.h"
 #include "dataset.h"
+#include "editdialog.h"
 
 #include <optional>
 
 class QLineEdit;
-class QPushButton;
 
 namespace ui {
 class LookupBox;
 }
 
-// "Ведение (7)": creates (Tag 1) or changes (Tag 2) one item of the goods list. The list
-// Form3 fills the boxes, opens the chooser lists and shows it; saving writes the item,
-// refreshes the shared goods list (keeping its sort) and closes.
-class Form7 : public ui::Dialog
+// "Ведение (7)": creates (Tag 1) or changes (Tag 2) one item of the goods list (Form3). A new
+// item keeps the type and the unit chosen last; the list may preset its kind.
+class Form7 : public EditDialog
 {
     Q_OBJECT
 
 public:
     explicit Form7(QWidget *parent = nullptr);
-
-    // The item a change (Tag 2) writes to.
-    int itemId = 0;
 
     QLineEdit *Edit1 = nullptr; // "Наименование"
     QLineEdit *Edit2 = nullptr; // "Расх. МТР"
@@ -35,17 +30,10 @@ public:
     ui::LookupBox *cb_operation_state = nullptr; // item types
     ui::LookupBox *cb_msm = nullptr;
 
-    QPushButton *saveButton() const { return m_save; }
-
     // The chooser lists: nomenclature kinds, item types, units.
     Dataset nomenclatureList;
     Dataset typeList;
     Dataset msmList;
-
-    void clearBoxes();
-    // Opens the three chooser lists (the type chooser keeps its last choice) / closes them.
-    void openLists();
-    void closeLists();
 
     // The item type chooser. Type keys include -1 ("Готовое изделие"), which the chooser's
     // own key cannot stand for, so the type goes through these.
@@ -56,13 +44,16 @@ public:
     // in statement form with the separator `delim`, is above 0.
     static bool paintedFrom(const QString &ralConsText, const QString &delim);
 
-    void Button1Click();
-
 protected:
+    // The three chooser lists; the type chooser keeps its last choice over their reopening.
+    void openLists() override;
+    void bindExtra(Command &command) override;
     void activated() override;
     void closed() override;
 
 private:
-    QPushButton *m_save = nullptr;
+    // A number box: shown as the list shows it, written in statement form.
+    QLineEdit *addNumber(const QString &name, const QString &label, const QString &column);
+
     std::optional<int> m_lastType;
 };

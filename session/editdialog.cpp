@@ -126,10 +126,8 @@ EditDialog::Field &EditDialog::field(const QString &column, QLineEdit *box)
 {
     Field &f = addField(column, box);
     f.m_read = [box, &f] { return f.m_trimmed ? QVariant(typedText(box)) : QVariant(box->text()); };
-    f.m_show = [box, &f](const QVariant &v) {
-        const QString text = Dataset::displayText(v);
-        box->setText(f.m_trimmed ? text.trimmed() : text);
-    };
+    // A row's text is shown trimmed whether or not the field writes it as typed.
+    f.m_show = [box](const QVariant &v) { box->setText(Dataset::displayText(v).trimmed()); };
     f.m_clear = [box] { box->clear(); };
     f.m_filled = [box] { return !typedText(box).isEmpty(); };
     return f;
@@ -205,7 +203,7 @@ EditDialog::Field &EditDialog::declared(Field &f, const FieldOptions &options)
 void EditDialog::beginGroup(const QString &title)
 {
     m_form = new ui::FormBuilder(this);
-    m_group = new ui::FieldGroup(m_form->group(title));
+    m_group = new ui::FieldGroup(title.isEmpty() ? m_form->fields() : m_form->group(title));
 }
 
 ui::FieldGroup &EditDialog::group()

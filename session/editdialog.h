@@ -79,12 +79,15 @@ public:
     void saveClicked();
 
     bool isNew() const { return tag() == tag::New; }
+    // The key of the row being changed (null for a new row).
+    QVariant rowKey() const { return m_keyValue; }
 
     // One declared field.
     class Field
     {
     public:
         Field &required(bool on = true) { m_required = on; return *this; }
+        // The text is written as typed, blanks included (it is still shown trimmed).
         Field &untrimmed() { m_trimmed = false; return *this; }
         // The parameter the field is written through (default: the column's name).
         Field &param(const QString &name) { m_param = name; return *this; }
@@ -112,9 +115,9 @@ public:
     };
 
 protected:
-    // The form in one go: a group box of labelled rows, each row a declared field, then the bar
-    // with "Записать" and the cancel button. Each call creates the widget (named), adds its row
-    // and declares its field.
+    // The form in one go: a group box of labelled rows (without a title: rows without a frame),
+    // each row a declared field, then the bar with "Записать" and the cancel button. Each call
+    // creates the widget (named), adds its row and declares its field.
     void beginGroup(const QString &title);
     QLineEdit *addText(const QString &name, const QString &label, const QString &column, const FieldOptions &options = {});
     ui::LookupBox *addChooser(const QString &name, const QString &label, const QString &column, Dataset *choices,

@@ -29,6 +29,7 @@ void EditorList::addRow()
     EditDialog &e = editor();
     e.setRefreshedList(dataset());
     e.openNew(m_newMode);
+    editorPrepared(e);
     e.execModal();
 }
 
@@ -40,5 +41,6 @@ void EditorList::changeRow()
     EditDialog &e = editor();
     e.setRefreshedList(dataset());
     e.openRow(m_changeMode);
+    editorPrepared(e);
     e.execModal();
 }

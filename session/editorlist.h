@@ -25,6 +25,9 @@ public:
 protected:
     void addRow() override;
     void changeRow() override;
+    // After the editor is prepared (cleared for a new row or filled with the current one),
+    // before it is shown: a list's own presets.
+    virtual void editorPrepared(EditDialog &) {}
 
 private:
     QString m_editor;

@@ -1,13 +1,13 @@
 #include "form10_operation_editor.h"
 
+#include "command.h"
 #include "datamodule6.h"
+#include "formbuilder.h"
 #include "form33_process_editor.h"
 #include "form8_operation_types.h"
-#include "formbuilder.h"
-#include "screens.h"
 #include "keyfilters.h"
 #include "lookupbox.h"
-#include "messagebox.h"
+#include "screens.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -29,6 +29,8 @@ const QString kUpdateOperation = QStringLiteral(
     "UPDATE mnf_operation.operation SET id_type=:id_type, id_state=:id_state, price=:price::numeric, "
     "id_inventory_items=:id_inventory_items, orderby=:orderby::integer WHERE id=:id");
 
+const screens::Registration<Form10> registration;
+
 } // namespace
 
 Form10::Form10(QWidget *parent)
@@ -43,81 +45,73 @@ Form10::Form10(QWidget *parent)
     states.setSql(kStates);
     states.setFilter(kStatesFilter);
     states.setFiltered(true);
+    setRefreshedList(&dm.operation);
+    setStatements(kInsertOperation, kUpdateOperation);
 
-    Edit1 = ui::named<QLineEdit>(QStringLiteral("Edit1"));
+    beginGroup(QStringLiteral("Цена операции"));
+    Edit1 = addText(QStringLiteral("Edit1"), QStringLiteral("№ по порядку"), QStringLiteral("orderby"),
+                    {.param = QStringLiteral("orderby"), .required = true});
     ui::digitsOnly(Edit1);
+    // An operation is paid and listed by its type: one without a type would be stored with a
+    // type nobody chose. The list shows the type's name; the id is written.
     Edit2 = ui::named<QLineEdit>(QStringLiteral("Edit2"));
     Edit2->setReadOnly(true);
+    field(QStringLiteral("s_type"), Edit2).shownOnly().required();
+    field(
+        QStringLiteral("id_type"), Edit2, [this] { return QVariant(TypeId); },
+        [this](const QVariant &v) { TypeId = v.toInt(); }, [] {})
+        .keptForNew();
     typeButton = ui::button(QStringLiteral("..."), QStringLiteral("Button3"));
     typeButton->setFixedWidth(30);
-    cb_state = ui::named<ui::LookupBox>(QStringLiteral("cb_state"));
-    cb_state->setDataset(&states);
+    group().row(QStringLiteral("Операция"), {Edit2, typeButton});
+    cb_state = addChooser(QStringLiteral("cb_state"), QStringLiteral("Вид"), QStringLiteral("id_state"), &states,
+                          {.param = QStringLiteral("id_state"), .none = -1});
     Edit3 = ui::named<QLineEdit>(QStringLiteral("Edit3"));
     ui::decimalKeys(Edit3);
-
-    ui::FormBuilder form(this);
-    form.group(QStringLiteral("Цена операции"))
-        .row(QStringLiteral("№ по порядку"), Edit1)
-        .row(QStringLiteral("Операция"), {Edit2, typeButton})
-        .row(QStringLiteral("Вид"), cb_state)
-        .row(QStringLiteral("Цена"), Edit3);
-    form.bar().stretch().add(saveButton()).add(closeButton());
-    form.finish();
-    setRefreshedList(&dm.operation);
-    resize(380, 200);
+    field(
+        QStringLiteral("price"), Edit3,
+        [this] { return QVariant(DataModule6::instance()->NormalizeDecimal(Edit3->text().trimmed())); },
+        [this](const QVariant &v) { Edit3->setText(Dataset::displayText(v)); }, [this] { Edit3->clear(); });
+    addRow(QStringLiteral("Цена"), Edit3);
+    finishForm(380, 200);
 
     connect(typeButton, &QPushButton::clicked, this, &Form10::pickType);
 }
 
 void Form10::prepareNew(int processId)
 {
-    setTag(1);
+    m_processId = processId;
+    openNew();
+}
+
+void Form10::prepareChange(Dataset &operation)
+{
+    setRefreshedList(&operation);
+    openRow();
+}
+
+void Form10::openLists()
+{
+    states.close();
+    states.open();
+}
+
+void Form10::shown()
+{
+    if (!isNew())
+        return;
     nextOrder.close();
-    nextOrder.setParam(QStringLiteral("id_pt"), processId);
+    nextOrder.setParam(QStringLiteral("id_pt"), m_processId);
     nextOrder.open();
     Edit1->setText(nextOrder.field(QStringLiteral("orderby")).asString());
-    Edit2->clear();
-    Edit3->clear();
-    states.close();
-    states.open();
-    cb_state->setKeyValue(-1);
 }
 
-void Form10::prepareChange(const Dataset &operation)
+// The product and the process are the process editor's.
+void Form10::bindExtra(Command &command)
 {
-    setTag(0);
-    TypeId = operation.field(QStringLiteral("id_type")).asInteger();
-    Edit1->setText(operation.field(QStringLiteral("orderby")).asString());
-    Edit2->setText(operation.field(QStringLiteral("s_type")).asString());
-    Edit3->setText(operation.field(QStringLiteral("price")).asString());
-    states.close();
-    states.open();
-    cb_state->setKeyValue(operation.field(QStringLiteral("id_state")).asInteger());
-}
-
-bool Form10::complete() const
-{
-    // An operation is paid and listed by its type: one without a type would be stored with
-    // a type nobody chose.
-    return !Edit1->text().trimmed().isEmpty() && !Edit2->text().trimmed().isEmpty();
-}
-
-void Form10::write()
-{
-    DataModule6 &dm = *DataModule6::instance();
     const Form33 &process = *screens::get<Form33>();
-    Command &command = dm.cmd_all;
-    command.setText(tag() == 1 ? kInsertOperation : kUpdateOperation);
-    command.setParam(QStringLiteral("id_type"), TypeId);
-    command.setParam(QStringLiteral("id_state"), cb_state->keyValue());
-    command.setParam(QStringLiteral("price"), dm.NormalizeDecimal(Edit3->text().trimmed()));
     command.setParam(QStringLiteral("id_inventory_items"), process.ProductId);
-    command.setParam(QStringLiteral("orderby"), Edit1->text().trimmed());
-    if (tag() == 1)
-        command.setParam(QStringLiteral("id_proc_tech"), process.ProcessId);
-    else
-        command.setParam(QStringLiteral("id"), dm.operation.field(QStringLiteral("id")).asInteger());
-    command.exec();
+    command.setParam(QStringLiteral("id_proc_tech"), process.ProcessId);
 }
 
 void Form10::activated()
@@ -129,7 +123,3 @@ void Form10::pickType()
 {
     screens::get<Form8>()->showPicker();
 }
-
-namespace {
-const screens::Registration<Form10> registration;
-} // namespace

@@ -36,13 +36,16 @@ public:
     // "Добавить" of the process editor: the next position, empty type, price and result.
     void prepareNew(int processId);
     // "Изменить" of the process editor: the values of the current row of `operation`.
-    void prepareChange(const Dataset &operation);
+    void prepareChange(Dataset &operation);
 
 protected:
-    bool complete() const override;
-    void write() override;
+    void openLists() override;
+    void shown() override;
+    void bindExtra(Command &command) override;
     void activated() override;
 
 private:
     void pickType();
+
+    int m_processId = 0;
 };

@@ -115,7 +115,7 @@ Form33::Form33(QWidget *parent)
 
 void Form33::prepareNew(bool forItem, int itemId, const QString &itemName)
 {
-    setTag(1);
+    setTag(tag::New);
     fullPrice.close();
     fullPrice.setParam(QStringLiteral("id_pt"), 0);
     fullPrice.open();
@@ -150,7 +150,7 @@ void Form33::prepareChange(const Dataset &process)
     fullPrice.close();
     fullPrice.setParam(QStringLiteral("id_pt"), ProcessId);
     fullPrice.open();
-    setTag(0);
+    setTag(tag::Edit);
     setHeader();
     dm().operation.close();
     dm().operation.setParam(QStringLiteral("id_proc_tech"), ProcessId);
@@ -221,7 +221,7 @@ bool Form33::save()
         dm().operation.setParam(QStringLiteral("id_proc_tech"), ProcessId);
         // The total follows the process it belongs to from now on.
         fullPrice.setParam(QStringLiteral("id_pt"), ProcessId);
-        setTag(0);
+        setTag(tag::Edit);
     }
     ui::runGuarded([&] {
         if (processes.isOpen())

@@ -5,9 +5,11 @@
 #include "screens.h"
 #include "grid.h"
 #include "messagebox.h"
+#include "modes.h"
 
 namespace {
 
+// The process's operations go with it.
 const QString kDeleteProcess = QStringLiteral("delete from mnf_proc_tech.proc_tech where id=:id");
 
 Dataset &processes()
@@ -23,6 +25,7 @@ Form4::Form4(QWidget *parent)
     setObjectName(QStringLiteral("Form4"));
     setWindowTitle(QStringLiteral("Техпроцессы (4)"));
     setDataset(&processes());
+    setDeleteStatement(kDeleteProcess);
     ui::Grid *g = grid();
     g->addColumn(QStringLiteral("id"), QStringLiteral("Номер"), 60);
     g->addColumn(QStringLiteral("s_ii"), QStringLiteral("Изделие"), 200);
@@ -37,7 +40,7 @@ Form4::Form4(QWidget *parent)
 
 void Form4::showEditor()
 {
-    setTag(0);
+    setTag(tag::Menu);
     if (!ui::runGuarded([] { processes().open(); }))
         return;
     addButton()->show();
@@ -50,9 +53,9 @@ void Form4::showForItem(int itemId, const QString &itemName)
 {
     ItemId = itemId;
     ItemName = itemName;
-    setTag(2);
+    setTag(tag::ItemProcesses);
     execModal();
-    setTag(0);
+    setTag(tag::Menu);
 }
 
 QString Form4::deleteQuestion() const
@@ -63,7 +66,7 @@ QString Form4::deleteQuestion() const
 void Form4::addRow()
 {
     Form33 &editor = *screens::get<Form33>();
-    if (!ui::runGuarded([&] { editor.prepareNew(tag() == 2, ItemId, ItemName); }))
+    if (!ui::runGuarded([&] { editor.prepareNew(tag() == tag::ItemProcesses, ItemId, ItemName); }))
         return;
     editor.execModal();
     editor.closeLists();
@@ -80,15 +83,6 @@ void Form4::changeRow()
     editor.execModal();
     editor.closeLists();
     ui::runGuarded([this] { refreshAndReturn(); });
-}
-
-void Form4::deleteRow()
-{
-    // The process's operations go with it.
-    Command &command = DataModule6::instance()->cmd_all;
-    command.setText(kDeleteProcess);
-    command.setParam(QStringLiteral("id"), processes().field(QStringLiteral("id")).asInt64());
-    command.exec();
 }
 
 void Form4::activated()

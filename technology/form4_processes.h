@@ -30,7 +30,6 @@ protected:
     QString deleteQuestion() const override;
     void addRow() override;
     void changeRow() override;
-    void deleteRow() override;
     void activated() override;
 
 private:

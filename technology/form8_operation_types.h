@@ -1,11 +1,11 @@
 #pragma once
 
-#include "listdialog.h"
+#include "editorlist.h"
 
 // "Операции": the operation types over the shared `operation_type`. Tag 0 is the editor
 // opened from the main menu (types are created and changed through Form9); Tag 1 makes it the
 // type picker of the operation editor Form10.
-class Form8 : public ui::ListDialog
+class Form8 : public EditorList
 {
     Q_OBJECT
 
@@ -21,8 +21,5 @@ public:
     void showPicker();
 
 protected:
-    void addRow() override;
-    void changeRow() override;
-    void deleteRow() override;
     bool pick(int mode) override;
 };

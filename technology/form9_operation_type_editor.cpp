@@ -1,11 +1,9 @@
 #include "form9_operation_type_editor.h"
 
-#include "screens.h"
 #include "datamodule6.h"
-#include "formbuilder.h"
+#include "screens.h"
 
 #include <QLineEdit>
-#include <QPushButton>
 
 namespace {
 
@@ -14,6 +12,8 @@ const QString kInsertType = QStringLiteral(
 const QString kUpdateType = QStringLiteral(
     "UPDATE mnf_operation.operation_type SET s_caption=:s_caption, s_description=:s_description where id=:id");
 
+const screens::Registration<Form9> registration;
+
 } // namespace
 
 Form9::Form9(QWidget *parent)
@@ -21,39 +21,19 @@ Form9::Form9(QWidget *parent)
 {
     setObjectName(QStringLiteral("Form9"));
     setWindowTitle(QStringLiteral("Ведение оераций"));
-    Edit1 = ui::named<QLineEdit>(QStringLiteral("Edit1"));
-    Edit1->setFrame(false);
-    Edit2 = ui::named<QLineEdit>(QStringLiteral("Edit2"));
-
-    ui::FormBuilder form(this);
-    form.fields().row(QStringLiteral("Операция"), Edit1).row(QStringLiteral("Описание"), Edit2);
-    form.bar().stretch().add(saveButton()).add(closeButton());
-    form.finish();
     setRefreshedList(&DataModule6::instance()->operation_type);
-    resize(420, 120);
-}
+    setStatements(kInsertType, kUpdateType);
 
-bool Form9::complete() const
-{
-    return !Edit1->text().trimmed().isEmpty();
-}
-
-void Form9::write()
-{
-    Command &command = DataModule6::instance()->cmd_all;
-    command.setText(tag() == 1 ? kInsertType : kUpdateType);
-    command.setParam(QStringLiteral("s_caption"), Edit1->text().trimmed());
-    command.setParam(QStringLiteral("s_description"), Edit2->text().trimmed());
-    if (tag() != 1)
-        command.setParam(QStringLiteral("id"), TypeId);
-    command.exec();
+    beginGroup(QString());
+    Edit1 = addText(QStringLiteral("Edit1"), QStringLiteral("Операция"), QStringLiteral("s_caption"),
+                    {.param = QStringLiteral("s_caption"), .required = true});
+    Edit1->setFrame(false);
+    Edit2 = addText(QStringLiteral("Edit2"), QStringLiteral("Описание"), QStringLiteral("s_description"),
+                    {.param = QStringLiteral("s_description"), .keptForNew = true});
+    finishForm(420, 120);
 }
 
 void Form9::activated()
 {
     Edit1->setFocus();
 }
-
-namespace {
-const screens::Registration<Form9> registration;
-} // namespace

@@ -4,7 +4,8 @@
 
 class QLineEdit;
 
-// "Ведение оераций": creates (Tag 1) or changes (otherwise) one operation type.
+// "Ведение оераций": creates (Tag 1) or changes (Tag 2) one operation type. A new type keeps
+// the description typed last.
 class Form9 : public EditDialog
 {
     Q_OBJECT
@@ -14,11 +15,7 @@ public:
 
     QLineEdit *Edit1; // "Операция"
     QLineEdit *Edit2; // "Описание"
-    // The type being changed (set by the list's "Изменить").
-    int TypeId = 0;
 
 protected:
-    bool complete() const override;
-    void write() override;
     void activated() override;
 };

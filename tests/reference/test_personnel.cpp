@@ -197,7 +197,7 @@ private Q_SLOTS:
         openFromMenu<Form5>(script, "Справочники/Персонал", [&](Form5 &d) {
             workers().setRecNo(3); // Петров
             script.onNextOpen<Form2>([&](Form2 &e) {
-                QCOMPARE(e.PersonId, 403);
+                QCOMPARE(e.rowKey().toInt(), 403);
                 e.Edit2->setText("Павел");
                 e.LCB_staffpos->setKeyValue(203);
                 e.saveButton()->click();
