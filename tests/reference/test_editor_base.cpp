@@ -64,6 +64,7 @@ private Q_SLOTS:
         ProgramFixture fx;
         fx.db().exec(kDepartments);
         ScriptedMessages messages;
+        messages.expect(kChanged);
         DialogScript script;
         QStringList seen;
         QString afterConflict;
@@ -101,6 +102,7 @@ private Q_SLOTS:
         ProgramFixture fx;
         fx.db().exec(kDepartments);
         ScriptedMessages messages;
+        messages.expect(kDeleted);
         DialogScript script;
         bool closed = false;
         QStringList listed;
