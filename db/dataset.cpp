@@ -783,6 +783,7 @@ void Dataset::applyPending()
 
 void Dataset::close()
 {
+    m_unfilterPending = false;
     if (m_loading) {
         m_closeAfterLoad = true;
         return;
@@ -809,11 +810,13 @@ void Dataset::refresh()
 
 int Dataset::recNo() const
 {
+    settled();
     return m_current < 0 ? 0 : m_current + 1;
 }
 
 void Dataset::setRecNo(int recNo)
 {
+    settled();
     if (isEmpty())
         return;
     setCurrentInternal(std::clamp(recNo, 1, visibleCount()) - 1);
@@ -822,6 +825,7 @@ void Dataset::setRecNo(int recNo)
 
 void Dataset::first()
 {
+    settled();
     setCurrentInternal(isEmpty() ? -1 : 0);
     m_bof = true;
     m_eof = isEmpty();
@@ -829,6 +833,7 @@ void Dataset::first()
 
 void Dataset::last()
 {
+    settled();
     setCurrentInternal(isEmpty() ? -1 : visibleCount() - 1);
     m_eof = true;
     m_bof = isEmpty();
@@ -836,6 +841,7 @@ void Dataset::last()
 
 void Dataset::next()
 {
+    settled();
     if (m_current >= 0 && m_current < visibleCount() - 1) {
         setCurrentInternal(m_current + 1);
         m_bof = m_eof = false;
@@ -846,6 +852,7 @@ void Dataset::next()
 
 void Dataset::prior()
 {
+    settled();
     if (m_current > 0) {
         setCurrentInternal(m_current - 1);
         m_bof = m_eof = false;
@@ -856,6 +863,7 @@ void Dataset::prior()
 
 void Dataset::setCurrentRow(int row)
 {
+    settled();
     if (row < 0 || row >= visibleCount())
         return;
     setCurrentInternal(row);
@@ -892,6 +900,7 @@ Dataset::Field Dataset::field(const QString &name) const
 
 Dataset::Field Dataset::field(int column) const
 {
+    settled();
     if (column < 0 || column >= fieldCount())
         throw DbError(QStringLiteral("Поле номер %1 не найдено").arg(column), m_sql);
     return Field(this, column, m_current < 0 ? -1 : m_visible[size_t(m_current)]);
@@ -899,6 +908,7 @@ Dataset::Field Dataset::field(int column) const
 
 QVariant Dataset::value(int visibleRow, int column) const
 {
+    settled();
     if (visibleRow < 0 || visibleRow >= visibleCount() || column < 0 || column >= fieldCount())
         return QVariant();
     return cell(m_visible[size_t(visibleRow)], column);
@@ -911,6 +921,7 @@ QVariant Dataset::value(int visibleRow, const QString &name) const
 
 int Dataset::physicalRow(int visibleRow) const
 {
+    settled();
     if (visibleRow < 0 || visibleRow >= visibleCount())
         return -1;
     return m_visible[size_t(visibleRow)];
@@ -1139,14 +1150,35 @@ void Dataset::setFiltered(bool on)
         m_filter->bind(DatasetFilterContext(*this)); // throws for an unknown field; the switch stays off
     m_filtered = on;
     m_filterBound = on && (m_open || m_loading) && m_filter;
-    if (m_loading)
+    if (m_loading) {
         markPending();
-    else if (m_open)
-        rebuildVisible(currentPhysicalRow());
+    } else if (m_open && !on) {
+        // Until the rows are next asked for, the views keep the filtered rows they were told of.
+        if (!m_unfilterPending) {
+            m_unfilterPending = true;
+            QMetaObject::invokeMethod(this, [this] { settled(); }, Qt::QueuedConnection);
+        }
+    } else if (m_open) {
+        const bool wasPending = m_unfilterPending;
+        m_unfilterPending = false;
+            rebuildVisible(currentPhysicalRow());
+    }
+}
+
+const Dataset &Dataset::settled() const
+{
+    if (m_unfilterPending) {
+        m_unfilterPending = false;
+        Dataset *self = const_cast<Dataset *>(this);
+        if (m_open && !m_loading)
+            self->rebuildVisible(currentPhysicalRow());
+    }
+    return *this;
 }
 
 void Dataset::setSort(const QString &sortText)
 {
+    settled();
     const std::vector<SortKey> keys = parseSortText(sortText);
     if (m_open || m_loading) {
         for (const SortKey &k : keys)
@@ -1253,6 +1285,7 @@ void Dataset::rebuildVisible(int keepPhysicalRow)
 
 bool Dataset::locate(const QString &fieldName, const QVariant &value)
 {
+    settled();
     const int col = fieldIndex(fieldName);
     if (col < 0)
         throw DbError(QStringLiteral("Поле \"%1\" не найдено").arg(fieldName), m_sql);

@@ -75,8 +75,8 @@ public:
     bool isOpen() const { return m_open; }
 
     // Visible rows.
-    bool isEmpty() const { return visibleCount() == 0; }
-    int recordCount() const { return visibleCount(); }
+    bool isEmpty() const { return settled().visibleCount() == 0; }
+    int recordCount() const { return settled().visibleCount(); }
     // 1-based number of the current record; 0 when empty or closed.
     int recNo() const;
     // Sets the current record; does nothing on an empty dataset; out-of-range values are clamped.
@@ -85,8 +85,8 @@ public:
     void last();
     void next();
     void prior();
-    bool eof() const { return m_eof; }
-    bool bof() const { return m_bof; }
+    bool eof() const { return settled().m_eof; }
+    bool bof() const { return settled().m_bof; }
 
     // Fields of the current record.
     int fieldCount() const { return int(m_columns.size()); }
@@ -100,6 +100,8 @@ public:
 
     // Client-side filter. setFilter() parses at once and throws DbError when the text is
     // malformed or names an unknown field (the previous filter then stays).
+    // Switching the filter off puts the rebuild of the rows off until they are next asked for
+    // (or the event loop next runs), so that "off, new filter, on" rebuilds them once.
     void setFilter(const QString &expression);
     QString filter() const { return m_filterText; }
     void setFiltered(bool on);
@@ -147,7 +149,7 @@ Q_SIGNALS:
 
 public:
     // Current visible row, 0-based, -1 when none.
-    int currentRow() const { return m_current; }
+    int currentRow() const { return settled().m_current; }
     void setCurrentRow(int row);
 
 private:
@@ -205,6 +207,8 @@ private:
     void applyPending();
     void markPending();
     int currentPhysicalRow() const;
+    // Carries out a rebuild put off by switching the filter off.
+    const Dataset &settled() const;
     QString displayCell(int physicalRow, int column) const;
 
     Connection *m_connection = nullptr;
@@ -219,6 +223,7 @@ private:
     std::unique_ptr<FilterExpression> m_filter;
     bool m_filterBound = false;
     bool m_filtered = false;
+    mutable bool m_unfilterPending = false;
     QString m_sortText;
     std::vector<int> m_order;   // physical rows in sort order
     std::vector<int> m_visible; // physical rows shown, in order
