@@ -236,8 +236,11 @@ public:
         const auto &c = m_ds.m_columns[size_t(column)];
         ColumnData d;
         d.nulls = &c.nulls;
-        if (folded || type(column) == Type::Text)
-            d.folded = &m_ds.foldedTexts(column);
+        if (folded || type(column) == Type::Text) {
+            const auto &f = m_ds.foldedColumn(column);
+            d.foldedData = f.foldedData.data();
+            d.foldedEnd = f.foldedEnd.data();
+        }
         switch (c.kind) {
         case Dataset::Kind::Double:
             d.doubles = c.doubles.data();
@@ -593,6 +596,7 @@ void Dataset::appendRows(const PGresult *result)
             c.nulls.push_back(null || !ok);
         }
         c.foldedReady = false;
+        c.foldedStringsReady = false;
         c.ranksReady = false;
     }
     m_rows += rows;
@@ -991,39 +995,57 @@ int Dataset::textLimit(const QString &field) const
     return textLimit(fieldIndex(field));
 }
 
-const std::vector<QString> &Dataset::foldedTexts(int column) const
+// Folded text of every value (see FilterExpression::fold), all in one buffer, made on first use.
+const Dataset::Column &Dataset::foldedColumn(int column) const
 {
     const Column &c = m_columns[size_t(column)];
     if (!c.foldedReady) {
-        c.folded.clear();
-        c.folded.reserve(size_t(m_rows));
+        c.foldedData.clear();
+        c.foldedEnd.clear();
+        c.foldedEnd.reserve(size_t(m_rows));
         for (int r = 0; r < m_rows; ++r) {
-            if (c.nulls[size_t(r)])
-                c.folded.emplace_back();
-            else if (c.kind == Kind::Text)
-                c.folded.push_back(FilterExpression::fold(textAt(c, size_t(r)).toString()));
-            else
-                c.folded.push_back(FilterExpression::fold(displayCell(r, column)));
+            if (!c.nulls[size_t(r)]) {
+                const QString f = FilterExpression::fold(c.kind == Kind::Text ? textAt(c, size_t(r)).toString()
+                                                                              : displayCell(r, column));
+                c.foldedData.insert(c.foldedData.end(), f.utf16(), f.utf16() + f.size());
+            }
+            c.foldedEnd.push_back(qint64(c.foldedData.size()));
         }
         c.foldedReady = true;
     }
-    return c.folded;
+    return c;
+}
+
+const std::vector<QString> &Dataset::foldedTexts(int column) const
+{
+    const Column &c = foldedColumn(column);
+    if (!c.foldedStringsReady) {
+        c.foldedStrings.clear();
+        c.foldedStrings.reserve(size_t(m_rows));
+        for (int r = 0; r < m_rows; ++r)
+            c.foldedStrings.push_back(foldedAt(c, size_t(r)).toString());
+        c.foldedStringsReady = true;
+    }
+    return c.foldedStrings;
 }
 
 const std::vector<int> &Dataset::textRanks(int column) const
 {
     const Column &c = m_columns[size_t(column)];
     if (!c.ranksReady) {
-        const std::vector<QString> &texts = foldedTexts(column);
+        foldedColumn(column);
+        const size_t rows = size_t(m_rows);
+        auto text = [&c](size_t r) { return foldedAt(c, r); };
         // Distinct texts first, then their order: lists repeat their texts a lot.
-        QHash<QString, int> distinct;
-        distinct.reserve(qsizetype(texts.size()));
+        QHash<QStringView, int> distinct;
+        distinct.reserve(qsizetype(rows));
         std::vector<int> firstRow;
-        c.ranks.assign(texts.size(), 0);
-        for (size_t r = 0; r < texts.size(); ++r) {
-            auto it = distinct.constFind(texts[r]);
+        c.ranks.assign(rows, 0);
+        for (size_t r = 0; r < rows; ++r) {
+            const QStringView t = text(r);
+            auto it = distinct.constFind(t);
             if (it == distinct.constEnd()) {
-                it = distinct.insert(texts[r], int(firstRow.size()));
+                it = distinct.insert(t, int(firstRow.size()));
                 firstRow.push_back(int(r));
             }
             c.ranks[r] = it.value();
@@ -1033,7 +1055,7 @@ const std::vector<int> &Dataset::textRanks(int column) const
         // letters. Folded texts made only of blanks, hyphens, points, digits and the lower-case
         // Latin and Russian letters are in that order by code point already; otherwise sort
         // keys are made once per distinct text.
-        auto plain = [](const QString &t) {
+        auto plain = [](QStringView t) {
             for (const QChar ch : t) {
                 const char16_t u = ch.unicode();
                 if (!((u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || (u >= 0x0430 && u <= 0x044F) || u == u' '
@@ -1044,21 +1066,21 @@ const std::vector<int> &Dataset::textRanks(int column) const
         };
         bool allPlain = true;
         for (size_t i = 0; i < firstRow.size() && allPlain; ++i)
-            allPlain = plain(texts[size_t(firstRow[i])]);
+            allPlain = plain(text(size_t(firstRow[i])));
         std::vector<QCollatorSortKey> keys;
         if (!allPlain) {
             QCollator collator{QLocale(QLocale::English)};
             collator.setCaseSensitivity(Qt::CaseInsensitive);
             keys.reserve(firstRow.size());
             for (int r : firstRow)
-                keys.push_back(collator.sortKey(texts[size_t(r)]));
+                keys.push_back(collator.sortKey(text(size_t(r)).toString()));
         }
         std::vector<int> order(firstRow.size());
         for (size_t i = 0; i < order.size(); ++i)
             order[i] = int(i);
         std::sort(order.begin(), order.end(), [&](int a, int b) {
             const int cmp = keys.empty() ? 0 : keys[size_t(a)].compare(keys[size_t(b)]);
-            return cmp != 0 ? cmp < 0 : texts[size_t(firstRow[size_t(a)])] < texts[size_t(firstRow[size_t(b)])];
+            return cmp != 0 ? cmp < 0 : text(size_t(firstRow[size_t(a)])) < text(size_t(firstRow[size_t(b)]));
         });
         std::vector<int> rankOf(order.size());
         for (size_t i = 0; i < order.size(); ++i)

@@ -171,8 +171,12 @@ private:
         std::vector<QVariant> others;  // Other
         std::vector<bool> nulls;
         // Folded text of every value, for filtering and sorting, made on first use.
-        mutable std::vector<QString> folded;
+        mutable std::vector<char16_t> foldedData; // laid out as textData
+        mutable std::vector<qint64> foldedEnd;
         mutable bool foldedReady = false;
+        // The same as separate strings, only for comparisons the compiled filter leaves to calls.
+        mutable std::vector<QString> foldedStrings;
+        mutable bool foldedStringsReady = false;
         // Order of each row's folded text among all of them (equal texts, equal ranks), so that
         // sorting compares integers; made on first use.
         mutable std::vector<int> ranks;
@@ -191,7 +195,13 @@ private:
     int visibleCount() const { return int(m_visible.size()); }
     QVariant cell(int physicalRow, int column) const;
     bool cellIsNull(int physicalRow, int column) const;
+    const Column &foldedColumn(int column) const;
     const std::vector<QString> &foldedTexts(int column) const;
+    static QStringView foldedAt(const Column &c, size_t row)
+    {
+        const qint64 begin = row == 0 ? 0 : c.foldedEnd[row - 1];
+        return QStringView(c.foldedData.data() + begin, qsizetype(c.foldedEnd[row] - begin));
+    }
     const std::vector<int> &textRanks(int column) const;
     void rebuildOrder();
     void rebuildVisible(int keepPhysicalRow);
