@@ -89,7 +89,6 @@ public:
 private:
     friend class Transaction;
     friend class Dataset;
-    friend class LoadScope;
 
     PgResult run(const QString &sql, const QHash<QString, QVariant> &params, bool loaderPass);
     bool reopen();

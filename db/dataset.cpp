@@ -236,8 +236,11 @@ public:
         const auto &c = m_ds.m_columns[size_t(column)];
         ColumnData d;
         d.nulls = &c.nulls;
-        if (folded || type(column) == Type::Text)
-            d.folded = &m_ds.foldedTexts(column);
+        if (folded || type(column) == Type::Text) {
+            const auto &f = m_ds.foldedColumn(column);
+            d.foldedData = f.foldedData.data();
+            d.foldedEnd = f.foldedEnd.data();
+        }
         switch (c.kind) {
         case Dataset::Kind::Double:
             d.doubles = c.doubles.data();
@@ -593,6 +596,7 @@ void Dataset::appendRows(const PGresult *result)
             c.nulls.push_back(null || !ok);
         }
         c.foldedReady = false;
+        c.foldedStringsReady = false;
         c.ranksReady = false;
     }
     m_rows += rows;
@@ -783,6 +787,7 @@ void Dataset::applyPending()
 
 void Dataset::close()
 {
+    m_unfilterPending = false;
     if (m_loading) {
         m_closeAfterLoad = true;
         return;
@@ -809,11 +814,13 @@ void Dataset::refresh()
 
 int Dataset::recNo() const
 {
+    settled();
     return m_current < 0 ? 0 : m_current + 1;
 }
 
 void Dataset::setRecNo(int recNo)
 {
+    settled();
     if (isEmpty())
         return;
     setCurrentInternal(std::clamp(recNo, 1, visibleCount()) - 1);
@@ -822,6 +829,7 @@ void Dataset::setRecNo(int recNo)
 
 void Dataset::first()
 {
+    settled();
     setCurrentInternal(isEmpty() ? -1 : 0);
     m_bof = true;
     m_eof = isEmpty();
@@ -829,6 +837,7 @@ void Dataset::first()
 
 void Dataset::last()
 {
+    settled();
     setCurrentInternal(isEmpty() ? -1 : visibleCount() - 1);
     m_eof = true;
     m_bof = isEmpty();
@@ -836,6 +845,7 @@ void Dataset::last()
 
 void Dataset::next()
 {
+    settled();
     if (m_current >= 0 && m_current < visibleCount() - 1) {
         setCurrentInternal(m_current + 1);
         m_bof = m_eof = false;
@@ -846,6 +856,7 @@ void Dataset::next()
 
 void Dataset::prior()
 {
+    settled();
     if (m_current > 0) {
         setCurrentInternal(m_current - 1);
         m_bof = m_eof = false;
@@ -856,6 +867,7 @@ void Dataset::prior()
 
 void Dataset::setCurrentRow(int row)
 {
+    settled();
     if (row < 0 || row >= visibleCount())
         return;
     setCurrentInternal(row);
@@ -892,6 +904,7 @@ Dataset::Field Dataset::field(const QString &name) const
 
 Dataset::Field Dataset::field(int column) const
 {
+    settled();
     if (column < 0 || column >= fieldCount())
         throw DbError(QStringLiteral("Поле номер %1 не найдено").arg(column), m_sql);
     return Field(this, column, m_current < 0 ? -1 : m_visible[size_t(m_current)]);
@@ -899,6 +912,7 @@ Dataset::Field Dataset::field(int column) const
 
 QVariant Dataset::value(int visibleRow, int column) const
 {
+    settled();
     if (visibleRow < 0 || visibleRow >= visibleCount() || column < 0 || column >= fieldCount())
         return QVariant();
     return cell(m_visible[size_t(visibleRow)], column);
@@ -911,6 +925,7 @@ QVariant Dataset::value(int visibleRow, const QString &name) const
 
 int Dataset::physicalRow(int visibleRow) const
 {
+    settled();
     if (visibleRow < 0 || visibleRow >= visibleCount())
         return -1;
     return m_visible[size_t(visibleRow)];
@@ -980,39 +995,57 @@ int Dataset::textLimit(const QString &field) const
     return textLimit(fieldIndex(field));
 }
 
-const std::vector<QString> &Dataset::foldedTexts(int column) const
+// Folded text of every value (see FilterExpression::fold), all in one buffer, made on first use.
+const Dataset::Column &Dataset::foldedColumn(int column) const
 {
     const Column &c = m_columns[size_t(column)];
     if (!c.foldedReady) {
-        c.folded.clear();
-        c.folded.reserve(size_t(m_rows));
+        c.foldedData.clear();
+        c.foldedEnd.clear();
+        c.foldedEnd.reserve(size_t(m_rows));
         for (int r = 0; r < m_rows; ++r) {
-            if (c.nulls[size_t(r)])
-                c.folded.emplace_back();
-            else if (c.kind == Kind::Text)
-                c.folded.push_back(FilterExpression::fold(textAt(c, size_t(r)).toString()));
-            else
-                c.folded.push_back(FilterExpression::fold(displayCell(r, column)));
+            if (!c.nulls[size_t(r)]) {
+                const QString f = FilterExpression::fold(c.kind == Kind::Text ? textAt(c, size_t(r)).toString()
+                                                                              : displayCell(r, column));
+                c.foldedData.insert(c.foldedData.end(), f.utf16(), f.utf16() + f.size());
+            }
+            c.foldedEnd.push_back(qint64(c.foldedData.size()));
         }
         c.foldedReady = true;
     }
-    return c.folded;
+    return c;
+}
+
+const std::vector<QString> &Dataset::foldedTexts(int column) const
+{
+    const Column &c = foldedColumn(column);
+    if (!c.foldedStringsReady) {
+        c.foldedStrings.clear();
+        c.foldedStrings.reserve(size_t(m_rows));
+        for (int r = 0; r < m_rows; ++r)
+            c.foldedStrings.push_back(foldedAt(c, size_t(r)).toString());
+        c.foldedStringsReady = true;
+    }
+    return c.foldedStrings;
 }
 
 const std::vector<int> &Dataset::textRanks(int column) const
 {
     const Column &c = m_columns[size_t(column)];
     if (!c.ranksReady) {
-        const std::vector<QString> &texts = foldedTexts(column);
+        foldedColumn(column);
+        const size_t rows = size_t(m_rows);
+        auto text = [&c](size_t r) { return foldedAt(c, r); };
         // Distinct texts first, then their order: lists repeat their texts a lot.
-        QHash<QString, int> distinct;
-        distinct.reserve(qsizetype(texts.size()));
+        QHash<QStringView, int> distinct;
+        distinct.reserve(qsizetype(rows));
         std::vector<int> firstRow;
-        c.ranks.assign(texts.size(), 0);
-        for (size_t r = 0; r < texts.size(); ++r) {
-            auto it = distinct.constFind(texts[r]);
+        c.ranks.assign(rows, 0);
+        for (size_t r = 0; r < rows; ++r) {
+            const QStringView t = text(r);
+            auto it = distinct.constFind(t);
             if (it == distinct.constEnd()) {
-                it = distinct.insert(texts[r], int(firstRow.size()));
+                it = distinct.insert(t, int(firstRow.size()));
                 firstRow.push_back(int(r));
             }
             c.ranks[r] = it.value();
@@ -1022,7 +1055,7 @@ const std::vector<int> &Dataset::textRanks(int column) const
         // letters. Folded texts made only of blanks, hyphens, points, digits and the lower-case
         // Latin and Russian letters are in that order by code point already; otherwise sort
         // keys are made once per distinct text.
-        auto plain = [](const QString &t) {
+        auto plain = [](QStringView t) {
             for (const QChar ch : t) {
                 const char16_t u = ch.unicode();
                 if (!((u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || (u >= 0x0430 && u <= 0x044F) || u == u' '
@@ -1033,21 +1066,21 @@ const std::vector<int> &Dataset::textRanks(int column) const
         };
         bool allPlain = true;
         for (size_t i = 0; i < firstRow.size() && allPlain; ++i)
-            allPlain = plain(texts[size_t(firstRow[i])]);
+            allPlain = plain(text(size_t(firstRow[i])));
         std::vector<QCollatorSortKey> keys;
         if (!allPlain) {
             QCollator collator{QLocale(QLocale::English)};
             collator.setCaseSensitivity(Qt::CaseInsensitive);
             keys.reserve(firstRow.size());
             for (int r : firstRow)
-                keys.push_back(collator.sortKey(texts[size_t(r)]));
+                keys.push_back(collator.sortKey(text(size_t(r)).toString()));
         }
         std::vector<int> order(firstRow.size());
         for (size_t i = 0; i < order.size(); ++i)
             order[i] = int(i);
         std::sort(order.begin(), order.end(), [&](int a, int b) {
             const int cmp = keys.empty() ? 0 : keys[size_t(a)].compare(keys[size_t(b)]);
-            return cmp != 0 ? cmp < 0 : texts[size_t(firstRow[size_t(a)])] < texts[size_t(firstRow[size_t(b)])];
+            return cmp != 0 ? cmp < 0 : text(size_t(firstRow[size_t(a)])) < text(size_t(firstRow[size_t(b)]));
         });
         std::vector<int> rankOf(order.size());
         for (size_t i = 0; i < order.size(); ++i)
@@ -1139,14 +1172,35 @@ void Dataset::setFiltered(bool on)
         m_filter->bind(DatasetFilterContext(*this)); // throws for an unknown field; the switch stays off
     m_filtered = on;
     m_filterBound = on && (m_open || m_loading) && m_filter;
-    if (m_loading)
+    if (m_loading) {
         markPending();
-    else if (m_open)
-        rebuildVisible(currentPhysicalRow());
+    } else if (m_open && !on) {
+        // Until the rows are next asked for, the views keep the filtered rows they were told of.
+        if (!m_unfilterPending) {
+            m_unfilterPending = true;
+            QMetaObject::invokeMethod(this, [this] { settled(); }, Qt::QueuedConnection);
+        }
+    } else if (m_open) {
+        const bool wasPending = m_unfilterPending;
+        m_unfilterPending = false;
+            rebuildVisible(currentPhysicalRow());
+    }
+}
+
+const Dataset &Dataset::settled() const
+{
+    if (m_unfilterPending) {
+        m_unfilterPending = false;
+        Dataset *self = const_cast<Dataset *>(this);
+        if (m_open && !m_loading)
+            self->rebuildVisible(currentPhysicalRow());
+    }
+    return *this;
 }
 
 void Dataset::setSort(const QString &sortText)
 {
+    settled();
     const std::vector<SortKey> keys = parseSortText(sortText);
     if (m_open || m_loading) {
         for (const SortKey &k : keys)
@@ -1253,6 +1307,7 @@ void Dataset::rebuildVisible(int keepPhysicalRow)
 
 bool Dataset::locate(const QString &fieldName, const QVariant &value)
 {
+    settled();
     const int col = fieldIndex(fieldName);
     if (col < 0)
         throw DbError(QStringLiteral("Поле \"%1\" не найдено").arg(fieldName), m_sql);

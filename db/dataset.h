@@ -75,8 +75,8 @@ public:
     bool isOpen() const { return m_open; }
 
     // Visible rows.
-    bool isEmpty() const { return visibleCount() == 0; }
-    int recordCount() const { return visibleCount(); }
+    bool isEmpty() const { return settled().visibleCount() == 0; }
+    int recordCount() const { return settled().visibleCount(); }
     // 1-based number of the current record; 0 when empty or closed.
     int recNo() const;
     // Sets the current record; does nothing on an empty dataset; out-of-range values are clamped.
@@ -85,8 +85,8 @@ public:
     void last();
     void next();
     void prior();
-    bool eof() const { return m_eof; }
-    bool bof() const { return m_bof; }
+    bool eof() const { return settled().m_eof; }
+    bool bof() const { return settled().m_bof; }
 
     // Fields of the current record.
     int fieldCount() const { return int(m_columns.size()); }
@@ -100,6 +100,8 @@ public:
 
     // Client-side filter. setFilter() parses at once and throws DbError when the text is
     // malformed or names an unknown field (the previous filter then stays).
+    // Switching the filter off puts the rebuild of the rows off until they are next asked for
+    // (or the event loop next runs), so that "off, new filter, on" rebuilds them once.
     void setFilter(const QString &expression);
     QString filter() const { return m_filterText; }
     void setFiltered(bool on);
@@ -147,7 +149,7 @@ Q_SIGNALS:
 
 public:
     // Current visible row, 0-based, -1 when none.
-    int currentRow() const { return m_current; }
+    int currentRow() const { return settled().m_current; }
     void setCurrentRow(int row);
 
 private:
@@ -169,8 +171,12 @@ private:
         std::vector<QVariant> others;  // Other
         std::vector<bool> nulls;
         // Folded text of every value, for filtering and sorting, made on first use.
-        mutable std::vector<QString> folded;
+        mutable std::vector<char16_t> foldedData; // laid out as textData
+        mutable std::vector<qint64> foldedEnd;
         mutable bool foldedReady = false;
+        // The same as separate strings, only for comparisons the compiled filter leaves to calls.
+        mutable std::vector<QString> foldedStrings;
+        mutable bool foldedStringsReady = false;
         // Order of each row's folded text among all of them (equal texts, equal ranks), so that
         // sorting compares integers; made on first use.
         mutable std::vector<int> ranks;
@@ -189,7 +195,13 @@ private:
     int visibleCount() const { return int(m_visible.size()); }
     QVariant cell(int physicalRow, int column) const;
     bool cellIsNull(int physicalRow, int column) const;
+    const Column &foldedColumn(int column) const;
     const std::vector<QString> &foldedTexts(int column) const;
+    static QStringView foldedAt(const Column &c, size_t row)
+    {
+        const qint64 begin = row == 0 ? 0 : c.foldedEnd[row - 1];
+        return QStringView(c.foldedData.data() + begin, qsizetype(c.foldedEnd[row] - begin));
+    }
     const std::vector<int> &textRanks(int column) const;
     void rebuildOrder();
     void rebuildVisible(int keepPhysicalRow);
@@ -205,6 +217,8 @@ private:
     void applyPending();
     void markPending();
     int currentPhysicalRow() const;
+    // Carries out a rebuild put off by switching the filter off.
+    const Dataset &settled() const;
     QString displayCell(int physicalRow, int column) const;
 
     Connection *m_connection = nullptr;
@@ -219,6 +233,7 @@ private:
     std::unique_ptr<FilterExpression> m_filter;
     bool m_filterBound = false;
     bool m_filtered = false;
+    mutable bool m_unfilterPending = false;
     QString m_sortText;
     std::vector<int> m_order;   // physical rows in sort order
     std::vector<int> m_visible; // physical rows shown, in order

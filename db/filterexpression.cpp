@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QTime>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -330,7 +331,7 @@ private:
 };
 
 // Does `piece` (with "_" for any one character) match `text` at `at`?
-bool pieceAt(const QString &text, qsizetype at, const QString &piece)
+bool pieceAt(QStringView text, qsizetype at, const QString &piece)
 {
     if (at < 0 || at + piece.size() > text.size())
         return false;
@@ -342,7 +343,7 @@ bool pieceAt(const QString &text, qsizetype at, const QString &piece)
     return true;
 }
 
-qsizetype findPiece(const QString &text, qsizetype from, const QString &piece)
+qsizetype findPiece(QStringView text, qsizetype from, const QString &piece)
 {
     if (!piece.contains(QLatin1Char('_')))
         return text.indexOf(piece, from);
@@ -352,7 +353,7 @@ qsizetype findPiece(const QString &text, qsizetype from, const QString &piece)
     return -1;
 }
 
-bool likeMatches(const Node &node, const QString &text)
+bool likeMatches(const Node &node, QStringView text)
 {
     const QStringList &pieces = node.pieces;
     if (pieces.isEmpty())
@@ -606,10 +607,11 @@ Step compileCompare(const Node &node, const FilterSource &src)
     step.nulls = data.nulls;
     const T type = src.type(column);
     if (type == T::Text) {
-        if (!data.folded)
+        if (!data.foldedData)
             return step;
         step.op = Step::Op::TextCompare;
-        step.folded = data.folded;
+        step.foldedData = data.foldedData;
+        step.foldedEnd = data.foldedEnd;
         step.text = literalText;
         return step;
     }
@@ -678,10 +680,11 @@ void compileNode(const Node &node, const FilterSource &src, std::vector<Step> &o
         step.op = Step::Op::Generic;
         if (node.leftKind == Node::Operand::Field) {
             const FilterSource::ColumnData data = src.columnData(node.leftColumn, true);
-            if (data.nulls && data.folded) {
+            if (data.nulls && data.foldedData) {
                 step.op = Step::Op::Like;
                 step.nulls = data.nulls;
-                step.folded = data.folded;
+                step.foldedData = data.foldedData;
+                step.foldedEnd = data.foldedEnd;
                 // One piece without "_": a prefix, a part, a suffix or the whole text.
                 if (node.pieces.size() == 1 && !node.pieces.first().contains(QLatin1Char('_'))) {
                     step.text = node.pieces.first();
@@ -696,6 +699,12 @@ void compileNode(const Node &node, const FilterSource &src, std::vector<Step> &o
         out.push_back(compileCompare(node, src));
         return;
     }
+}
+
+QStringView foldedAt(const Step &s, size_t r)
+{
+    const qint64 begin = r == 0 ? 0 : s.foldedEnd[r - 1];
+    return QStringView(s.foldedData + begin, qsizetype(s.foldedEnd[r] - begin));
 }
 
 template<typename T>
@@ -739,20 +748,25 @@ bool FilterExpression::Program::matches(int row) const
                 acc = false;
                 break;
             }
-            const QString &t = (*s.folded)[r];
+            const QStringView t = foldedAt(s, r);
             bool like = false;
+            const qsizetype n = s.text.size();
+            // Folded texts compare unit by unit: prefix, suffix and whole text need no search.
+            auto same = [&](qsizetype at) {
+                return std::memcmp(t.utf16() + at, s.text.utf16(), size_t(n) * sizeof(char16_t)) == 0;
+            };
             switch (s.compare) {
-            case 1: like = t.startsWith(s.text); break;
-            case 2: like = t.contains(s.text); break;
-            case 3: like = t.endsWith(s.text); break;
-            case 4: like = t == s.text; break;
+            case 1: like = t.size() >= n && same(0); break;
+            case 2: like = t.contains(QStringView(s.text)); break;
+            case 3: like = t.size() >= n && same(t.size() - n); break;
+            case 4: like = t.size() == n && same(0); break;
             default: like = likeMatches(*s.node, t); break;
             }
             acc = like != s.negate;
             break;
         }
         case Step::Op::TextCompare:
-            acc = !(*s.nulls)[r] && compareBy(s.compare, (*s.folded)[r], s.text);
+            acc = !(*s.nulls)[r] && compareBy(s.compare, foldedAt(s, r), QStringView(s.text));
             break;
         case Step::Op::NumberCompare:
             acc = !(*s.nulls)[r] && compareBy(s.compare, s.ints ? double(s.ints[r]) / s.scale : s.doubles[r], s.number);

@@ -20,7 +20,10 @@ public:
         const qint64 *ints = nullptr;     // number() = ints[row] / intScale, or
         const double *doubles = nullptr;  // number() = doubles[row]
         double intScale = 1;
-        const std::vector<QString> *folded = nullptr; // made on request
+        // Folded texts (made on request), all in one buffer: row r is
+        // [foldedEnd[r - 1], foldedEnd[r]) (from 0 for the first row).
+        const char16_t *foldedData = nullptr;
+        const qint64 *foldedEnd = nullptr;
     };
 
     virtual ~FilterSource() = default;
@@ -81,7 +84,8 @@ public:
             bool negate = false;
             int target = 0;
             const std::vector<bool> *nulls = nullptr;
-            const std::vector<QString> *folded = nullptr;
+            const char16_t *foldedData = nullptr;
+            const qint64 *foldedEnd = nullptr;
             const qint64 *ints = nullptr;
             const double *doubles = nullptr;
             double scale = 1;

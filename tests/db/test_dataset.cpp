@@ -343,6 +343,23 @@ private Q_SLOTS:
         QCOMPARE(column(ds, "id"), (QStringList{"2", "3"}));
         QCOMPARE(ds.field("id").asInteger(), 3);
         QCOMPARE(ds.recNo(), 2);
+        // What a search box does: off, the new filter, on: one rebuild.
+        ds.setFiltered(false);
+        ds.setFilter("s_caption like '%и%'");
+        ds.setFiltered(true);
+        QCOMPARE(resets.size(), 3);
+        QCOMPARE(column(ds, "id"), (QStringList{"1", "2", "3"}));
+        QCOMPARE(ds.field("id").asInteger(), 3);
+        // Switched off and left so: the rows are rebuilt when asked for, or by the event loop.
+        ds.setFiltered(false);
+        QCOMPARE(ds.recordCount(), 5);
+        QCOMPARE(resets.size(), 4);
+        ds.setFiltered(true);
+        ds.setFiltered(false);
+        QCOMPARE(ds.rowCount(), 3);
+        QCoreApplication::processEvents();
+        QCOMPARE(ds.rowCount(), 5);
+        QCOMPARE(resets.size(), 6);
     }
 
     // Rows show from the first chunk on while open() reads the rest; meanwhile other statements
