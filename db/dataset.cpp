@@ -1181,9 +1181,8 @@ void Dataset::setFiltered(bool on)
             QMetaObject::invokeMethod(this, [this] { settled(); }, Qt::QueuedConnection);
         }
     } else if (m_open) {
-        const bool wasPending = m_unfilterPending;
         m_unfilterPending = false;
-            rebuildVisible(currentPhysicalRow());
+        rebuildVisible(currentPhysicalRow());
     }
 }
 

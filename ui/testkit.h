@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <deque>
 #include <functional>
+#include <type_traits>
 #include <vector>
 
 // Scripts for the two seams, so that screens run without a person. Only tests link this.
@@ -141,7 +142,12 @@ private:
     void add(std::function<void(D &)> callback, bool once)
     {
         Step s;
-        s.matches = [](Dialog &d) { return dynamic_cast<D *>(&d) != nullptr; };
+        s.matches = [](Dialog &d) {
+            if constexpr (std::is_same_v<D, Dialog>)
+                return true; // every dialog
+            else
+                return dynamic_cast<D *>(&d) != nullptr;
+        };
         s.run = [cb = std::move(callback)](Dialog &d) { cb(dynamic_cast<D &>(d)); };
         s.once = once;
         m_steps.push_back(std::move(s));
