@@ -6,6 +6,7 @@
 #include "menus.h"
 #include "messagebox.h"
 #include "screens.h"
+#include "session.h"
 #include "styles.h"
 
 QString applyStoredStyle()
@@ -16,13 +17,6 @@ QString applyStoredStyle()
     if (!ui::styles::apply(name))
         ui::styles::apply(ui::StyleFile::defaultStyle());
     return name;
-}
-
-QString noConnectionText(const ConnectionTarget &target)
-{
-    const QString where = target.isServer() ? QStringLiteral("сервер: %1, БД: %2").arg(target.server, target.database)
-                                            : QStringLiteral("Data Source: %1").arg(target.dataSource);
-    return QStringLiteral("Подключение к БД отсутсвует (%1)").arg(where);
 }
 
 bool startProgram(const QStringList &arguments, const QString &buildDate, const QString &buildTime)
@@ -49,7 +43,9 @@ void createForms(const QStringList &arguments, const QString &buildDate, const Q
     // screen is created by the registry when it is first opened.
     Form1 *main = screens::get<Form1>();
     main->setBuildTexts(buildDate, buildTime);
-    screens::get<Form23>()->setArguments(arguments);
+    Form23 *login = screens::get<Form23>();
+    login->setArguments(arguments);
+    QObject::connect(main, &Form1::versionRefused, login, &Form23::startShutdownTimer);
     wireMainMenu(*main);
 }
 

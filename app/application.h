@@ -4,10 +4,6 @@
 
 #include <QStringList>
 
-// "Подключение к БД отсутсвует (…)" naming the target as the user chose it: the server and
-// the database, or the data source (whose name may be empty).
-QString noConnectionText(const ConnectionTarget &target);
-
 // Start-up: the data module with its start-up connection, the main window and the login
 // dialog, which is shown.
 // Returns false when the start-up connection fails, after telling the user where the program

@@ -1,7 +1,6 @@
 #include "form1_main_window.h"
 
 #include "datamodule6.h"
-#include "form23_login.h"
 #include "screens.h"
 #include "messagebox.h"
 #include "programend.h"
@@ -197,8 +196,7 @@ void Form1::versionCheck()
     VersionVerdict verdict = VersionVerdict::Accepted;
     const bool ran = ui::runGuarded([&] { verdict = checkVersion(*dm, stamp); });
     if (ran && verdict == VersionVerdict::Refused) {
-        if (screens::get<Form23>())
-            screens::get<Form23>()->startShutdownTimer();
+        Q_EMIT versionRefused(); // the login's shutdown timer starts before the box shows
         ui::MessageBox::error(QStringLiteral("Версия программы не соответсвует БД! Запустите программу через 5 мин."));
         ProgramEnd::request(0);
     }

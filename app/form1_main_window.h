@@ -40,6 +40,10 @@ public:
     // "Очистить базу": asks, then empties the transactional data in one transaction.
     void clearDatabase();
 
+Q_SIGNALS:
+    // The version check refused this client; the program ends after the message.
+    void versionRefused();
+
 private:
     void buildMenu();
 

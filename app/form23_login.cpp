@@ -1,6 +1,5 @@
 #include "form23_login.h"
 
-#include "application.h"
 #include "datamodule6.h"
 #include "fixedaccount.h"
 #include "form1_main_window.h"

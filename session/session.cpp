@@ -18,3 +18,10 @@ bool Session::mayEditReferences() const
 {
     return !isAcceptorLogin(UserLogin) && UserLogin != QLatin1String("econom");
 }
+
+QString noConnectionText(const ConnectionTarget &target)
+{
+    const QString where = target.isServer() ? QStringLiteral("сервер: %1, БД: %2").arg(target.server, target.database)
+                                            : QStringLiteral("Data Source: %1").arg(target.dataSource);
+    return QStringLiteral("Подключение к БД отсутсвует (%1)").arg(where);
+}

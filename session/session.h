@@ -1,5 +1,7 @@
 #pragma once
 
+#include "connection.h"
+
 #include <QString>
 
 // Who is logged in, and the shift the shop-floor screens work in. Set by the login; read by
@@ -21,3 +23,7 @@ struct Session
 
 // The program's one session.
 Session &session();
+
+// "Подключение к БД отсутсвует (…)" naming the target as the user chose it: the server and
+// the database, or the data source (whose name may be empty).
+QString noConnectionText(const ConnectionTarget &target);
