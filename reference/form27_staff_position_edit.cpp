@@ -22,9 +22,6 @@ Form27::Form27(QWidget *parent)
 {
     setObjectName(QStringLiteral("Form27"));
     setWindowTitle(QStringLiteral("Ведение должностей"));
-    department.setConnection(&DataModule6::instance()->ADO_DB);
-    department.setSql(kDepartmentChoices);
-    department.setSort(QStringLiteral("s_caption"));
     setRefreshedList(&DataModule6::instance()->staffpos);
     setStatements(kInsertStaffpos, kUpdateStaffpos);
 
@@ -34,18 +31,7 @@ Form27::Form27(QWidget *parent)
     Edit2 = addText(QStringLiteral("Edit2"), QStringLiteral("Описание"), QStringLiteral("s_description"),
                     {.param = QStringLiteral("description")});
     p_department = addChooser(QStringLiteral("p_department"), QStringLiteral("Подразделение"),
-                              QStringLiteral("id_department"), &department,
+                              QStringLiteral("id_department"), kDepartmentChoices, QStringLiteral("s_caption"),
                               {.param = QStringLiteral("department"), .keptForNew = true});
     finishForm(420, 180);
-}
-
-void Form27::openLists()
-{
-    department.open();
-    department.first();
-}
-
-void Form27::closed()
-{
-    department.close();
 }

@@ -20,12 +20,5 @@ public:
 
     QLineEdit *Edit1;              // name
     QLineEdit *Edit2;              // description
-    ui::LookupBox *p_department;
-
-    // The chooser's list: every department, sorted by name.
-    Dataset department;
-
-protected:
-    void openLists() override;
-    void closed() override;
+    ui::LookupBox *p_department;   // the position's department, sorted by name
 };

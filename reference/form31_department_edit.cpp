@@ -31,9 +31,6 @@ Form31::Form31(QWidget *parent)
 {
     setObjectName(QStringLiteral("Form31"));
     setWindowTitle(QStringLiteral("Ведение подразделений (31)"));
-    department.setConnection(&DataModule6::instance()->ADO_DB);
-    department.setSql(kDepartmentChoices);
-    department.setSort(QStringLiteral("s_caption"));
     setRefreshedList(&DataModule6::instance()->department);
     setStatements(kInsertDepartment, kUpdateDepartment);
 
@@ -43,7 +40,7 @@ Form31::Form31(QWidget *parent)
     Edit2 = addText(QStringLiteral("Edit2"), QStringLiteral("Описание"), QStringLiteral("s_description"),
                     {.param = QStringLiteral("description")});
     p_department = addChooser(QStringLiteral("p_department"), QStringLiteral("Род. подразделение"),
-                              QStringLiteral("id_parent"), &department,
+                              QStringLiteral("id_parent"), kDepartmentChoices, QStringLiteral("s_caption"),
                               {.param = QStringLiteral("parent"), .keptForNew = true});
     CheckBox1 = ui::named<QCheckBox>(QStringLiteral("CheckBox1"), QStringLiteral("Склад"));
     addRow(CheckBox1);
@@ -69,18 +66,7 @@ void Form31::showKind(int kind)
         typeLabel->setEnabled(warehouse);
 }
 
-void Form31::openLists()
-{
-    department.open();
-    department.first();
-}
-
 void Form31::bindExtra(Command &command)
 {
     command.setParam(QStringLiteral("s_type"), storedText(type_combo->currentIndex() >= 0 ? type_combo->currentText() : QString()));
-}
-
-void Form31::closed()
-{
-    department.close();
 }

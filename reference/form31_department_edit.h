@@ -1,6 +1,5 @@
 #pragma once
 
-#include "dataset.h"
 #include "editdialog.h"
 
 class QCheckBox;
@@ -28,15 +27,10 @@ public:
     QComboBox *type_combo;         // warehouse kind: 0 finished goods, 1 blanks, 2 raw materials
     QLabel *typeLabel;
 
-    // The parent chooser's list: every department, sorted by name.
-    Dataset department;
-
     // Shows a warehouse kind (0..2) or, with -1, a department that is not a warehouse:
     // the kind list, "Склад" and whether the kind list and its label are enabled.
     void showKind(int kind);
 
 protected:
-    void openLists() override;
     void bindExtra(Command &command) override;
-    void closed() override;
 };

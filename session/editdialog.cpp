@@ -231,6 +231,22 @@ ui::LookupBox *EditDialog::addChooser(const QString &name, const QString &label,
     return box;
 }
 
+ui::LookupBox *EditDialog::addChooser(const QString &name, const QString &label, const QString &column,
+                                      const QString &choicesSql, const QString &sort, const FieldOptions &options)
+{
+    auto *choices = new Dataset(&DataModule6::instance()->ADO_DB, this);
+    choices->setSql(choicesSql);
+    choices->setSort(sort);
+    m_choices.push_back(choices);
+    return addChooser(name, label, column, choices, options);
+}
+
+void EditDialog::closed()
+{
+    for (Dataset *choices : m_choices)
+        choices->close();
+}
+
 ui::DatePicker *EditDialog::addDate(const QString &name, const QString &label, const QString &column, const FieldOptions &options)
 {
     auto *box = ui::named<ui::DatePicker>(name);
@@ -279,6 +295,10 @@ void EditDialog::setStatements(const QString &insertSql, const QString &updateSq
 void EditDialog::openNew(int mode)
 {
     setTag(mode);
+    for (Dataset *choices : m_choices) {
+        choices->open();
+        choices->first();
+    }
     openLists();
     m_shownValues.clear();
     m_keyValue = QVariant();
@@ -292,6 +312,10 @@ void EditDialog::openNew(int mode)
 void EditDialog::openRow(int mode)
 {
     setTag(mode);
+    for (Dataset *choices : m_choices) {
+        choices->open();
+        choices->first();
+    }
     openLists();
     if (m_list)
         fillFrom(*m_list);

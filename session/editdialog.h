@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <functional>
 #include <deque>
+#include <vector>
 #include <memory>
 
 class Command;
@@ -122,6 +123,10 @@ protected:
     QLineEdit *addText(const QString &name, const QString &label, const QString &column, const FieldOptions &options = {});
     ui::LookupBox *addChooser(const QString &name, const QString &label, const QString &column, Dataset *choices,
                               const FieldOptions &options = {});
+    // A chooser over a list of the editor's own (statement and sort): read afresh each time the
+    // editor is prepared, closed when it closes.
+    ui::LookupBox *addChooser(const QString &name, const QString &label, const QString &column,
+                              const QString &choicesSql, const QString &sort, const FieldOptions &options = {});
     ui::DatePicker *addDate(const QString &name, const QString &label, const QString &column, const FieldOptions &options = {});
     QCheckBox *addCheck(const QString &name, const QString &caption, const QString &column, const FieldOptions &options = {});
     // A row of the screen's own (a widget declared with field(), or none).
@@ -154,6 +159,8 @@ protected:
     virtual void openLists() {}
     // After the fields were filled from a row or cleared for a new one.
     virtual void shown() {}
+    // Closes the choosers' own lists; a screen that overrides it calls the base.
+    void closed() override;
 
     // The value a field would write.
     QVariant valueOf(const QString &column) const;
@@ -177,6 +184,7 @@ private:
     QVariant m_keyValue;
     QHash<QString, QVariant> m_shownValues; // field column -> value shown
     bool m_capped = false;
+    std::vector<Dataset *> m_choices; // the choosers' own lists (children of the dialog)
     ui::FormBuilder *m_form = nullptr;
     ui::FieldGroup *m_group = nullptr;
     enum class Conflict { None, Changed, Deleted } m_conflict = Conflict::None;
