@@ -3,7 +3,6 @@
 #include "command.h"
 #include "connection.h"
 #include "dberror.h"
-#include "orderstatements.h"
 #include "sqltext.h"
 #include "transaction.h"
 
@@ -13,17 +12,35 @@ namespace orders {
 
 namespace {
 
-const QString kOrderGone = QStringLiteral("Заявка в производство № %1 не найдена (удалена другим пользователем)");
+// Lines of an order that have left state 0; an order with any cannot be deleted.
+const QString kAcceptedLines = QStringLiteral("select count(as2.id) as cnt\n"
+                                              "from mnf_app.app_spec as2 \n"
+                                              "where as2.id_app_doc  = :id_app_doc and as2.state !=0 ");
+// Its lines and their shipment counters go with the header (cascade).
+const QString kDeleteOrder = QStringLiteral("delete from mnf_app.app_doc where id=:id");
+// The order row, held for the whole of an action that checks the order's lines and then writes
+// or deletes them: a second client doing the same waits until the first has finished.
+const QString kLockOrder = QStringLiteral("SELECT id FROM mnf_app.app_doc WHERE id=:id FOR UPDATE");
+// The largest state of the lines of one product and colour of an order.
+const QString kGroupState = QStringLiteral("select max(as1.state) as state from mnf_app.app_spec as1 where as1.id_ii = "
+                                           ":id_ii and as1.id_ral=:id_ral and as1.id_app_doc=:id_app_doc");
+// The shipment counter of the product and colour goes with its last line (trigger).
+const QString kDeleteGroup =
+    QStringLiteral("delete from  mnf_app.app_spec where id_ii=:id_ii and id_ral=:id_ral and id_app_doc=:id_app_doc");
+const QString kCountLines = QStringLiteral("SELECT count(*) as cnt FROM mnf_app.app_spec as1 where id_ii =:id_ii and "
+                                           "as1.id_app_doc = :id_app_doc and as1.id_ral = :id_ral");
+const QString kInsertLine = QStringLiteral(
+    "INSERT INTO mnf_app.app_spec(id_ii, cnt, id_app_doc, id_ral, id_gds, price, cost_price, master_id)VALUES(:id_ii, "
+    ":cnt, :id_app_doc, :id_ral,:id_gds, :price, :cost_price,0)");
+const QString kInsertCounter = QStringLiteral(
+    "INSERT INTO mnf_app.app_spec_ship(id_ii, id_app_doc, id_ral, cnt)VALUES(:id_ii, :id_app_doc, :id_ral, :cnt)");
 
-QString text(const char *statement)
-{
-    return QString::fromUtf8(statement);
-}
+const QString kOrderGone = QStringLiteral("Заявка в производство № %1 не найдена (удалена другим пользователем)");
 
 void lockOrder(Connection &connection, int orderId)
 {
     Command command(&connection);
-    command.setText(text(sql::lockOrder));
+    command.setText(kLockOrder);
     command.setParam(QStringLiteral("id"), orderId);
     if (command.scalar().isNull())
         throw DbError(kOrderGone.arg(orderId), command.text());
@@ -47,38 +64,10 @@ int storedColour(bool needsPaint, int chosenColour)
     return needsPaint ? chosenColour : 0;
 }
 
-int insertOrder(Connection &connection, const OrderHeader &header)
-{
-    Transaction transaction(connection);
-    Command command(&connection);
-    command.setText(text(sql::insertOrder));
-    command.setParam(QStringLiteral("id_jur_person"), header.customerId);
-    command.setParam(QStringLiteral("id_person"), header.personId);
-    command.setParam(QStringLiteral("d_mnf"), header.production);
-    command.setParam(QStringLiteral("d_out"), header.shipping);
-    const int id = command.scalar().toInt();
-    transaction.commit();
-    return id;
-}
-
-void updateOrder(Connection &connection, int orderId, const OrderHeader &header)
-{
-    Transaction transaction(connection);
-    Command command(&connection);
-    command.setText(text(sql::updateOrder));
-    command.setParam(QStringLiteral("id_jur_person"), header.customerId);
-    command.setParam(QStringLiteral("id_person"), header.personId);
-    command.setParam(QStringLiteral("d_mnf"), header.production);
-    command.setParam(QStringLiteral("d_out"), header.shipping);
-    command.setParam(QStringLiteral("id"), orderId);
-    command.exec();
-    transaction.commit();
-}
-
 int acceptedLineCount(Connection &connection, int orderId)
 {
     Command command(&connection);
-    command.setText(text(sql::cnt_order_in));
+    command.setText(kAcceptedLines);
     command.setParam(QStringLiteral("id_app_doc"), orderId);
     return command.scalar().toInt();
 }
@@ -86,7 +75,7 @@ int acceptedLineCount(Connection &connection, int orderId)
 int groupState(Connection &connection, int orderId, int productId, int colourId)
 {
     Command command(&connection);
-    command.setText(text(sql::in_work));
+    command.setText(kGroupState);
     command.setParam(QStringLiteral("id_ii"), productId);
     command.setParam(QStringLiteral("id_ral"), colourId);
     command.setParam(QStringLiteral("id_app_doc"), orderId);
@@ -102,7 +91,7 @@ DeleteResult deleteOrder(Connection &connection, int orderId)
     if (acceptedLineCount(connection, orderId) > 0)
         return DeleteResult::Refused;
     Command command(&connection);
-    command.setText(text(sql::deleteOrder));
+    command.setText(kDeleteOrder);
     command.setParam(QStringLiteral("id"), orderId);
     command.exec();
     transaction.commit();
@@ -116,7 +105,7 @@ DeleteResult deleteLineGroup(Connection &connection, int orderId, int productId,
     if (groupState(connection, orderId, productId, colourId) > 0)
         return DeleteResult::Refused;
     Command command(&connection);
-    command.setText(text(sql::deleteLineGroup));
+    command.setText(kDeleteGroup);
     command.setParam(QStringLiteral("id_ii"), productId);
     command.setParam(QStringLiteral("id_ral"), colourId);
     command.setParam(QStringLiteral("id_app_doc"), orderId);
@@ -128,7 +117,7 @@ DeleteResult deleteLineGroup(Connection &connection, int orderId, int productId,
 int countLines(Connection &connection, int orderId, int productId, int colourId)
 {
     Command command(&connection);
-    command.setText(text(sql::cnt_ii));
+    command.setText(kCountLines);
     command.setParam(QStringLiteral("id_ii"), productId);
     command.setParam(QStringLiteral("id_app_doc"), orderId);
     command.setParam(QStringLiteral("id_ral"), colourId);
@@ -143,7 +132,7 @@ LineResult addOrderLine(Connection &connection, const NewOrderLine &line)
         return LineResult::Duplicate;
 
     Command command(&connection);
-    command.setText(text(sql::insertLine));
+    command.setText(kInsertLine);
     command.setParam(QStringLiteral("id_ii"), line.productId);
     command.setParam(QStringLiteral("cnt"), line.quantity);
     command.setParam(QStringLiteral("id_app_doc"), line.orderId);
@@ -153,7 +142,7 @@ LineResult addOrderLine(Connection &connection, const NewOrderLine &line)
     command.setParam(QStringLiteral("cost_price"), line.costPrice);
     command.exec();
 
-    command.setText(text(sql::insertShipCounter));
+    command.setText(kInsertCounter);
     command.setParam(QStringLiteral("id_ii"), line.productId);
     command.setParam(QStringLiteral("id_app_doc"), line.orderId);
     command.setParam(QStringLiteral("id_ral"), line.colourId);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QDate>
 #include <QString>
 #include <optional>
 
@@ -18,20 +17,6 @@ std::optional<QString> decimalValue(const QString &typed);
 // The colour a line is stored with: the chosen one for a product that needs paint, 0 for any
 // other whatever the colour list shows.
 int storedColour(bool needsPaint, int chosenColour);
-
-// ---- order header
-
-struct OrderHeader
-{
-    int customerId = 0; // cmn_contractor.jur_person
-    int personId = 0;   // cmn_contractor.person, the responsible employee
-    QDate production;
-    QDate shipping;
-};
-
-// A new top-level order; returns its number.
-int insertOrder(Connection &connection, const OrderHeader &header);
-void updateOrder(Connection &connection, int orderId, const OrderHeader &header);
 
 // ---- deleting
 

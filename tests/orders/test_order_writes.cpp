@@ -1,13 +1,10 @@
-// What the production-order screens write and read, against the database: the header, a new
-// line with its shipment counter, the guarded deletes, two clients adding the same line at
-// once, and the grouped lists of an order's lines and of current production.
+// What the production-order screens write, against the database: a new line with its shipment
+// counter, the guarded deletes, and two clients adding the same line at once.
 
 #include "command.h"
 #include "connection.h"
-#include "dataset.h"
 #include "dberror.h"
 #include "orderlines.h"
-#include "orderstatements.h"
 #include "plantfixture.h"
 #include "testdb.h"
 #include "transaction.h"
@@ -54,6 +51,14 @@ NewOrderLine line(int order, qlonglong product, int colour, qlonglong material, 
     l.price = QStringLiteral("1200.5");
     l.costPrice = QStringLiteral("830");
     return l;
+}
+
+// Another order of the fixture's customer and worker.
+int addOrder(TestDatabase &db, const PlantFixture &p)
+{
+    return db.scalar(QStringLiteral("INSERT INTO mnf_app.app_doc(id_jur_person, id_person, d_mnf, d_out)"
+                                    "VALUES(%1, %2, '01.04.2024', '09.04.2024') returning id").arg(p.customer).arg(p.worker))
+        .toInt();
 }
 
 int count(TestDatabase &db, const QString &sql)
@@ -105,28 +110,6 @@ private Q_SLOTS:
         QFETCH(QString, value);
         const std::optional<QString> got = decimalValue(typed);
         QCOMPARE(got.value_or(QString()), value);
-    }
-
-    // The new order's number is the row the insert made, whatever other rows hold.
-    void newOrderNumberComesFromItsOwnInsert()
-    {
-        TestDatabase db;
-        PlantFixture p(db);
-        // a row far above the sequence (say, restored from elsewhere): max(id) would name it
-        db.exec(QStringLiteral("insert into mnf_app.app_doc(id, id_jur_person, id_person, d_mnf, d_out) values(900, %1, %2,"
-                               " '01.03.2024', '02.03.2024')").arg(p.customer).arg(p.worker));
-        OrderHeader h{p.customer, p.worker, QDate(2024, 4, 2), QDate(2024, 4, 15)};
-        const int id = insertOrder(db.connection(), h);
-        QVERIFY(id != 900 && id > 0);
-        QCOMPARE(db.scalar(QStringLiteral("select concat_ws('/', id_jur_person, id_person, d_mnf, d_out, id_app_doc, state)"
-                                          " from mnf_app.app_doc where id=%1").arg(id)).toString(),
-                 QStringLiteral("%1/%2/2024-04-02/2024-04-15/0/0").arg(p.customer).arg(p.worker));
-
-        updateOrder(db.connection(), id, {p.customer, p.worker, QDate(2024, 4, 3), QDate(2024, 4, 20)});
-        QCOMPARE(db.scalar(QStringLiteral("select concat_ws('/', d_mnf, d_out) from mnf_app.app_doc where id=%1").arg(id))
-                     .toString(),
-                 QStringLiteral("2024-04-03/2024-04-20"));
-        QCOMPARE(db.scalar("select d_mnf from mnf_app.app_doc where id=900").toDate(), QDate(2024, 3, 1));
     }
 
     // The fixture's order holds the painted product in its paint (10 pieces).
@@ -283,7 +266,7 @@ private Q_SLOTS:
         QCOMPARE(addOrderLine(db.connection(), line(p.order, plain, 0, p.material)), LineResult::Written);
         db.exec(QStringLiteral("update mnf_app.app_spec set state=%1 where id_ii=%2").arg(secondLineState).arg(plain));
         // another order stays whatever happens
-        const int otherOrder = insertOrder(db.connection(), {p.customer, p.worker, QDate(2024, 4, 1), QDate(2024, 4, 9)});
+        const int otherOrder = addOrder(db, p);
         QCOMPARE(addOrderLine(db.connection(), line(otherOrder, plain, 0, p.material)), LineResult::Written);
 
         QCOMPARE(acceptedLineCount(db.connection(), p.order), secondLineState == 0 ? 0 : 1);
@@ -330,84 +313,6 @@ private Q_SLOTS:
                                                   : QStringLiteral("%1/%2/10.0 %3/0/5.0")
                                                         .arg(p.product).arg(p.paint).arg(plain));
         QCOMPARE(groupState(db.connection(), p.order, int(p.product), int(p.paint)), deleted ? -1 : splitState);
-    }
-
-    // The order's lines, one row per product, colour, price and cost.
-    void orderLinesGroupedByProductAndColour()
-    {
-        TestDatabase db;
-        PlantFixture p(db);
-        const qlonglong plain = addPlainProduct(db, p);
-        QCOMPARE(addOrderLine(db.connection(), line(p.order, plain, 0, p.material, QStringLiteral("3"))), LineResult::Written);
-        // the painted line split in two, one part in production
-        db.exec(QStringLiteral("select mnf_app.ins_app_spec(%1, 4, %2, %3, %4, 1500, 0)")
-                    .arg(p.product).arg(p.order).arg(p.paint).arg(p.material));
-        db.exec(QStringLiteral("update mnf_app.app_spec set cnt=6, state=2, done=1 where id=%1").arg(p.line));
-
-        Dataset lines(&db.connection());
-        lines.setSql(QString::fromUtf8(sql::app_spec));
-        lines.setParam(QStringLiteral("id_app_doc"), p.order);
-        lines.open();
-        QCOMPARE(lines.recordCount(), 2);
-        QStringList rows;
-        for (int r = 0; r < lines.recordCount(); ++r) {
-            rows << QStringList{lines.value(r, "ii_s_caption").toString(), lines.value(r, "ral_s_code").toString(),
-                                Dataset::displayText(lines.value(r, "cnt")), Dataset::displayText(lines.value(r, "done")),
-                                Dataset::displayText(lines.value(r, "cost_price")), lines.value(r, "s_state").toString()}
-                        .join('|');
-        }
-        QCOMPARE(rows, (QStringList{QStringLiteral("Полка П-800|RAL 7035|10|1|0|Оформление"),
-                                    QStringLiteral("Рама Р-1||3|0|996|Оформление")}));
-    }
-
-    // Current production: what still waits for material, per state, product and colour.
-    void currentProductionListsWhatWaitsForMaterial()
-    {
-        TestDatabase db;
-        PlantFixture p(db);
-        const qlonglong plain = addPlainProduct(db, p);
-        const qlonglong other = addPaint(db, QStringLiteral("RAL 5015"));
-        const qlonglong finished = addPlainProduct(db, p, QStringLiteral("Стойка С-2"));
-        auto add = [&](qlonglong product, qlonglong colour, int qty) {
-            const int order = insertOrder(db.connection(), {p.customer, p.worker, QDate(2024, 4, 1), QDate(2024, 4, 9)});
-            NewOrderLine l = line(order, product, int(colour), p.material, QString::number(qty));
-            if (addOrderLine(db.connection(), l) != LineResult::Written)
-                return -1;
-            return db.scalar(QStringLiteral("select id from mnf_app.app_spec where id_app_doc=%1").arg(order)).toInt();
-        };
-        // the fixture's painted line (10, state 0) and another order's in the same colour: one row
-        add(p.product, p.paint, 5);
-        // the same product in another colour: a row of its own
-        add(p.product, other, 2);
-        // plain product: one line entered, one waiting for a purchase (state 1, nothing reserved),
-        // one provided (dropped), one launched (dropped)
-        add(plain, 0, 4);
-        const int waiting = add(plain, 0, 6);
-        const int provided = add(plain, 0, 7);
-        const int launched = add(plain, 0, 8);
-        db.exec(QStringLiteral("update mnf_app.app_spec set state=1 where id=%1").arg(waiting));
-        db.exec(QStringLiteral("update mnf_app.app_spec set state=1, accept=true where id=%1").arg(provided));
-        db.exec(QStringLiteral("update mnf_app.app_spec set state=2, accept=true where id=%1").arg(launched));
-        // a line with nothing left to make is not listed
-        const int done = add(finished, 0, 3);
-        db.exec(QStringLiteral("update mnf_app.app_spec set done=3 where id=%1").arg(done));
-
-        Dataset list(&db.connection());
-        list.setSql(QString::fromUtf8(sql::currentProduction));
-        list.open();
-        QStringList rows;
-        for (int r = 0; r < list.recordCount(); ++r) {
-            auto t = [&](const char *f) { return Dataset::displayText(list.value(r, f)); };
-            rows << QStringList{t("ii_s_caption"), t("ral_s_caption"), t("s_state"), t("sum_all"), t("cnt_done"),
-                                t("gds_need")}
-                        .join('|');
-        }
-        rows.sort();
-        // massa: 2,5 for the painted product, 4 for the plain one
-        QCOMPARE(rows, (QStringList{QStringLiteral("Полка П-800|RAL 5015|Оформление|2|2|5"),
-                                    QStringLiteral("Полка П-800|RAL 7035|Оформление|15|15|37,5"),
-                                    QStringLiteral("Рама Р-1||Оформление|4|4|16"),
-                                    QStringLiteral("Рама Р-1||Склад|6|6|24")}));
     }
 };
 
