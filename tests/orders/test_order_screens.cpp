@@ -157,28 +157,39 @@ private Q_SLOTS:
         QCOMPARE(fx.db().scalar("select count(*) from mnf_app.app_doc").toInt(), before);
     }
 
+    // "Изменить" opens the header only while the order is being entered; an order shipped while
+    // its header is open is not changed.
     void changeOnlyWhileEntered_data()
     {
         QTest::addColumn<int>("state");
-        QTest::newRow("being entered") << 0;
-        QTest::newRow("shipped") << 1;
+        QTest::addColumn<bool>("shippedMeanwhile");
+        QTest::newRow("being entered") << 0 << false;
+        QTest::newRow("shipped") << 1 << false;
+        QTest::newRow("shipped while the header is open") << 0 << true;
     }
     void changeOnlyWhileEntered()
     {
         QFETCH(int, state);
+        QFETCH(bool, shippedMeanwhile);
         ProgramFixture fx;
         OrdersFixture p(fx.db());
         fx.db().exec(QStringLiteral("update mnf_app.app_doc set state=%1 where id=%2").arg(state).arg(p.order));
         DialogScript script;
         ScriptedMessages messages;
         pickRow<Form34>(script, p.customer2);
+        bool stayedOpen = false;
         script.onNextOpen<Form43>([&](Form43 &d) {
             QCOMPARE(d.Edit2->text(), QStringLiteral("Орлов Пётр Ильич"));
             QCOMPARE(d.Edit1->text(), QStringLiteral("ООО «Заря»"));
             QCOMPARE(d.DateTimePicker1->date(), QDate(2024, 3, 18));
             d.customerButton()->click();
             d.DateTimePicker2->setDate(QDate(2024, 3, 29));
+            if (shippedMeanwhile)
+                fx.db().exec(QStringLiteral("update mnf_app.app_doc set state=1 where id=%1").arg(p.order));
             d.saveButton()->click();
+            stayedOpen = d.isVisible();
+            if (stayedOpen)
+                d.cancelButton()->click();
         });
         orderscreens::inList(script, [&](Form41 &list) {
             QVERIFY(list.dataset()->locate("id", p.order));
@@ -186,14 +197,23 @@ private Q_SLOTS:
         });
         const QString stored = fx.db().scalar(QStringLiteral("select concat_ws('/', id_person, id_jur_person, d_mnf, d_out)"
                                                              " from mnf_app.app_doc where id=%1").arg(p.order)).toString();
-        if (state == 0) {
-            QVERIFY2(script.errors().isEmpty(), qPrintable(script.errors().join("; ")));
-            QCOMPARE(stored, QStringLiteral("%1/%2/2024-03-18/2024-03-29").arg(p.worker).arg(p.customer2));
+        const QString unchanged = QStringLiteral("%1/%2/2024-03-18/2024-03-25").arg(p.worker).arg(p.customer);
+        QVERIFY2(script.errors().isEmpty(), qPrintable(script.errors().join("; ")));
+        if (state != 0) {
+            QCOMPARE(script.opened(), QStringList{QStringLiteral("Form41")});
+            QCOMPARE(stored, unchanged);
+            QCOMPARE(messages.count(), 0);
+        } else if (shippedMeanwhile) {
+            QVERIFY(stayedOpen);
+            QCOMPARE(stored, unchanged);
+            QCOMPARE(messages.count(), 1);
+            QVERIFY2(messages.last().text.startsWith(QStringLiteral("Запись изменена другим пользователем")),
+                     qPrintable(messages.last().text));
         } else {
-            QVERIFY(!script.opened().contains(QStringLiteral("Form43")));
-            QCOMPARE(stored, QStringLiteral("%1/%2/2024-03-18/2024-03-25").arg(p.worker).arg(p.customer));
+            QVERIFY(!stayedOpen);
+            QCOMPARE(stored, QStringLiteral("%1/%2/2024-03-18/2024-03-29").arg(p.worker).arg(p.customer2));
+            QCOMPARE(messages.count(), 0);
         }
-        QCOMPARE(messages.count(), 0);
     }
 
     void deleteOrder_data()
