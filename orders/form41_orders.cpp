@@ -44,7 +44,7 @@ Form41::Form41(QWidget *parent)
     g->addColumn(QStringLiteral("s_person_caption"), QStringLiteral("Исполнитель"), 200);
     g->addColumn(QStringLiteral("s_jp_caption"), QStringLiteral("Контрагент"), 220);
     g->addColumn(QStringLiteral("d_mnf"), QStringLiteral("Дата пр-ва"), 90);
-    g->addColumn(QStringLiteral("d_out"), QStringLiteral("Дата отгруз."), 90);
+    g->addColumn(QStringLiteral("d_out"), QStringLiteral("Дата отгруз."), 96);
     g->addColumn(QStringLiteral("d_date"), QStringLiteral("Дата заведения"), 120).dates(QStringLiteral("dd.MM.yyyy hh:mm"));
     g->addColumn(QStringLiteral("s_state"), QStringLiteral("Статус"), 90);
     g->addColumn(QString(), QString(), 30).withEllipsis();
@@ -55,7 +55,7 @@ Form41::Form41(QWidget *parent)
     disconnect(g, &ui::Grid::rowDoubleClicked, this, nullptr);
     connect(g, &ui::Grid::rowDoubleClicked, this, [this] { openLines(); });
     connect(g, &ui::Grid::ellipsisClicked, this, [this] { openLines(); });
-    resize(980, 480);
+    resize(1000, 480);
 }
 
 QString Form41::deleteQuestion() const

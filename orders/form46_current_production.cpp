@@ -48,15 +48,15 @@ Form46::Form46(QWidget *parent)
     m_exit = ui::button(QStringLiteral("Выход"), QStringLiteral("Button1"));
 
     m_grid->setDataset(&app_spec);
-    m_grid->addColumn(QStringLiteral("ii_s_caption"), QStringLiteral("Продукция"), 230).align(Qt::AlignLeft | Qt::AlignVCenter);
-    m_grid->addColumn(QStringLiteral("ral_s_caption"), QStringLiteral("Цвет"), 190);
-    m_grid->addColumn(QStringLiteral("gds_s_caption"), QStringLiteral("ТМЦ"), 170);
-    m_grid->addColumn(QStringLiteral("sum_all"), QStringLiteral("Всего"), 60);
-    m_grid->addColumn(QStringLiteral("done"), QStringLiteral("Готово"), 60);
-    m_grid->addColumn(QStringLiteral("cnt_done"), QStringLiteral("Сделать"), 60);
+    m_grid->addColumn(QStringLiteral("ii_s_caption"), QStringLiteral("Продукция"), 220).align(Qt::AlignLeft | Qt::AlignVCenter);
+    m_grid->addColumn(QStringLiteral("ral_s_caption"), QStringLiteral("Цвет"), 170);
+    m_grid->addColumn(QStringLiteral("gds_s_caption"), QStringLiteral("ТМЦ"), 160);
+    m_grid->addColumn(QStringLiteral("sum_all"), QStringLiteral("Всего"), 56);
+    m_grid->addColumn(QStringLiteral("done"), QStringLiteral("Готово"), 56);
+    m_grid->addColumn(QStringLiteral("cnt_done"), QStringLiteral("Сделать"), 66);
     m_grid->addColumn(QStringLiteral("msm_s_caption"), QStringLiteral("Ед. изм."), 60).centred();
     m_grid->addColumn(QStringLiteral("s_state"), QStringLiteral("Состояние"), 90);
-    m_grid->addColumn(QStringLiteral("gds_need"), QStringLiteral("Потребность"), 90);
+    m_grid->addColumn(QStringLiteral("gds_need"), QStringLiteral("Потребность"), 96);
     m_grid->addColumn(QStringLiteral("stk_gds"), QStringLiteral("Склад"), 80);
     m_grid->setBoldTitles(true);
     m_grid->setRowColor([](const Dataset &ds, int row) {
@@ -71,7 +71,7 @@ Form46::Form46(QWidget *parent)
     form.finish();
 
     setCancelButton(m_exit);
-    resize(1100, 480);
+    resize(1120, 480);
 
     connect(m_exit, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_grid, &ui::Grid::rowDoubleClicked, this, [this] { DBGridEh1DblClick(); });
