@@ -988,6 +988,16 @@ BEGIN
         FROM cmn_inventory_items.inventory_items ii WHERE ii.id = line.id_ii;
     END LOOP;
 
+    -- The newest order's first line is large: it needs more material than the warehouses hold.
+    SELECT v.id, ceil(v.stk_gds / v.massa_1gds)::integer + 20 INTO v_line, v_cnt
+    FROM mnf_app.v_app_spec55 v JOIN mnf_app.app_doc ad ON ad.id = v.id_app_doc
+    WHERE ad.id_app_doc = 0 AND v.state = 0 AND v.massa_1gds > 0
+    ORDER BY v.id_app_doc DESC, v.id LIMIT 1;
+    UPDATE mnf_app.app_spec SET cnt = v_cnt WHERE id = v_line;
+    UPDATE mnf_app.app_spec_ship c SET cnt = v_cnt
+    FROM mnf_app.app_spec a
+    WHERE a.id = v_line AND c.id_app_doc = a.id_app_doc AND c.id_ii = a.id_ii AND c.id_ral = a.id_ral;
+
     ------------------------------------------------------------------ movements between warehouses
     FOR item IN SELECT s.* FROM stk_stocks.stock s JOIN demo_items di ON di.id = s.id_ii
                 WHERE s.id_stock = wh_raw AND di.kind = 'material' AND di.seq IN (25, 26, 35) ORDER BY s.id

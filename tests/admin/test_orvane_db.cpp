@@ -246,6 +246,7 @@ private Q_SLOTS:
         QVERIFY(demo->scalar("select count(*) from mnf_app.app_spec a where state = 1 and not accept"
                              " and (exists (select 1 from mnf_app.app_doc d where d.id_app_spec = a.id)"
                              " or exists (select 1 from stk_purchase.purchase_doc d where d.id_app_spec = a.id))").toInt() >= 1);
+        QVERIFY(demo->scalar("select count(*) from mnf_app.v_app_spec where state = 0 and gds_need > stk_gds").toInt() >= 1);
         QCOMPARE(demo->scalar("select string_agg(distinct type::text, ',' order by type::text) from cmn_department.department"
                               " where id <> 0").toString(), QStringLiteral("-1,0,1,2"));
         QVERIFY(demo->scalar("select count(*) from cmn_contractor.person where b_employee and id_role ="
