@@ -46,14 +46,6 @@ void shot(QWidget &w, const QString &name)
         w.grab().save(dir + "/" + name + ".png");
 }
 
-QString messageLog(const ScriptedMessages &m)
-{
-    QStringList out;
-    for (const auto &msg : m.messages())
-        out << msg.caption + ": " + msg.text;
-    return out.join(" | ");
-}
-
 // Picks the row with this id in a list opened as a picker.
 template <class List>
 void pickRow(DialogScript &script, int id)
