@@ -3,17 +3,16 @@
 #include "../schema/plantfixture.h"
 
 #include "datamodule6.h"
-#include "form1_main_window.h"
 #include "form41_orders.h"
 #include "form42_order_lines.h"
 #include "form43_order_header.h"
 #include "form44_order_line.h"
 #include "form46_current_production.h"
 #include "grid.h"
+#include "programfixture.h"
 #include "screens.h"
 #include "testkit.h"
 
-#include <QAction>
 #include <QPushButton>
 #include <functional>
 
@@ -79,11 +78,7 @@ inline Form46 &current() { return *screens::get<Form46>(); }
 // "Маркетинг" > "Заявки в производство"; `inside` runs in the order list, then it is left.
 inline void inList(ui::testing::DialogScript &script, std::function<void(Form41 &)> inside)
 {
-    script.onNextOpen<Form41>([inside](Form41 &d) {
-        inside(d);
-        d.exitButton()->click();
-    });
-    screens::get<Form1>()->menuAction(QStringLiteral("Маркетинг/Заявки в производство"))->trigger();
+    openFromMenu<Form41>(script, QStringLiteral("Маркетинг/Заявки в производство"), std::move(inside));
 }
 
 // The lines of one order, opened from the order list with a double click.
@@ -102,7 +97,7 @@ inline void inLines(ui::testing::DialogScript &script, int orderId, std::functio
 // "Производство" > "Номенклатура".
 inline void showCurrent()
 {
-    screens::get<Form1>()->menuAction(QStringLiteral("Производство/Номенклатура"))->trigger();
+    triggerMenu(QStringLiteral("Производство/Номенклатура"));
 }
 
 } // namespace orderscreens

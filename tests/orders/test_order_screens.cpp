@@ -15,6 +15,7 @@
 #include "grid.h"
 #include "lookupbox.h"
 #include "ordersfixture.h"
+#include "pictures.h"
 #include "programfixture.h"
 #include "testkit.h"
 
@@ -37,14 +38,6 @@ const QString kNoColour = QStringLiteral("Необходимо указать RA
 const QString kBelowCost = QStringLiteral("Цена НИЖЕ себестоимости! Принять цену?");
 const QString kInWork = QStringLiteral("Невозможно удалить принятую в работу строку спецификации!");
 const QString kAccepted = QStringLiteral("У ордера есть принятые строки спецификации!\nУдаление невозможно.");
-
-// With ORVANE_SCREENSHOT_DIR set, saves a picture of the dialog for a look at it.
-void shot(QWidget &w, const QString &name)
-{
-    const QString dir = qEnvironmentVariable("ORVANE_SCREENSHOT_DIR");
-    if (!dir.isEmpty())
-        w.grab().save(dir + "/" + name + ".png");
-}
 
 // Picks the row with this id in a list opened as a picker.
 template <class List>
@@ -88,7 +81,7 @@ private Q_SLOTS:
             QCOMPARE(d.Edit1->text(), QStringLiteral("АО «Вектор»"));
             d.DateTimePicker1->setDate(QDate(2024, 4, 2));
             d.DateTimePicker2->setDate(QDate(2024, 4, 20));
-            shot(d, QStringLiteral("form43"));
+            QVERIFY(savePicture(d, QStringLiteral("form43")));
             d.saveButton()->click();
         });
         int current = 0;
@@ -130,6 +123,7 @@ private Q_SLOTS:
             pickRow<Form5>(script, p.seller);
         if (customer)
             pickRow<Form34>(script, p.customer2);
+        messages.expect(kAllFields);
         bool stayedOpen = false;
         script.onNextOpen<Form43>([&](Form43 &d) {
             if (person)
@@ -169,6 +163,8 @@ private Q_SLOTS:
         DialogScript script;
         ScriptedMessages messages;
         pickRow<Form34>(script, p.customer2);
+        if (shippedMeanwhile)
+            messages.expect(QStringLiteral("Запись изменена другим пользователем"));
         bool stayedOpen = false;
         script.onNextOpen<Form43>([&](Form43 &d) {
             QCOMPARE(d.Edit2->text(), QStringLiteral("Орлов Пётр Ильич"));
@@ -231,6 +227,8 @@ private Q_SLOTS:
         ScriptedMessages messages;
         if (answer != Button::None)
             messages.answer(answer, QStringLiteral("Удалить заявку (будут удалены все строки спецификации)?"));
+        else
+            messages.expect(kAccepted);
         orderscreens::inList(script, [&](Form41 &list) {
             QVERIFY(list.dataset()->locate("id", p.order));
             list.deleteButton()->click();
@@ -292,7 +290,7 @@ private Q_SLOTS:
                 rows << cells.join('|');
                 colours << d.grid()->model()->index(r, 0).data(Qt::BackgroundRole).value<QColor>();
             }
-            shot(d, QStringLiteral("form42"));
+            QVERIFY(savePicture(d, QStringLiteral("form42")));
             d.exitButton()->click();
         });
         orderscreens::inList(script, [&](Form41 &list) {
@@ -410,6 +408,8 @@ private Q_SLOTS:
         ScriptedMessages messages;
         if (answer != Button::None)
             messages.answer(answer, kBelowCost);
+        if (!message.isEmpty())
+            messages.expect(message);
         script.onNextOpen<Form3>([&](Form3 &goods) {
             QVERIFY(goods.dataset()->locate("id", product == QLatin1String("plain") ? p.plain : p.product));
             goods.changeButton()->click();
@@ -422,7 +422,7 @@ private Q_SLOTS:
             d.colourBox->setKeyValue(colour == QLatin1String("RAL 7035") ? int(p.paint)
                                      : colour == QLatin1String("RAL 5015") ? int(p.paint2) : 0);
             if (QTest::currentDataTag() == QByteArray("price below, accepted"))
-                shot(d, QStringLiteral("form44"));
+                QVERIFY(savePicture(d, QStringLiteral("form44")));
             d.saveButton()->click();
             stayedOpen = d.isVisible();
             if (stayedOpen)
@@ -492,6 +492,8 @@ private Q_SLOTS:
         ScriptedMessages messages;
         if (deleted)
             messages.answer(Button::Yes, QStringLiteral("Удалить строку?"));
+        else
+            messages.expect(kInWork);
         QStringList before, after;
         orderscreens::inLines(script, p.order, [&](Form42 &d) {
             QVERIFY(d.app_spec.locate("id_ii", p.product));
@@ -586,7 +588,7 @@ private Q_SLOTS:
                     rows << cells.join('|');
                 }
                 if (reserve) {
-                    shot(d, QStringLiteral("form46"));
+                    QVERIFY(savePicture(d, QStringLiteral("form46")));
                     QVERIFY(d.app_spec.locate("s_state", QStringLiteral("Склад")));
                     emit d.grid()->rowDoubleClicked(d.grid()->currentRow());
                 }
