@@ -367,7 +367,9 @@ void EditDialog::write()
         command.setText(m_insertSql);
         bindFields(command);
         bindExtra(command);
-        command.exec();
+        const QVariant key = command.scalar();
+        if (!key.isNull())
+            m_keyValue = key;
         return;
     }
     writeUpdate(command);
@@ -412,6 +414,8 @@ void EditDialog::saveClicked()
         ui::MessageBox::error(QStringLiteral("Все поля должны быть заполнены!"));
         return;
     }
+    if (!mayWrite())
+        return;
     m_conflict = Conflict::None;
     const bool written = ui::runGuarded([this] {
         Transaction transaction(DataModule6::instance()->ADO_DB);
@@ -429,7 +433,7 @@ void EditDialog::saveClicked()
     if (m_list)
         ui::runGuarded([this] {
             m_list->refresh();
-            if (!isNew() && !m_keyValue.isNull() && !m_list->isEmpty())
+            if (!m_keyValue.isNull() && !m_list->isEmpty())
                 m_list->locate(m_key, m_keyValue);
         });
     accept();

@@ -150,10 +150,14 @@ protected:
 
     // True when every required field is filled (override for screen rules).
     virtual bool complete() const;
+    // The screen's own refusals and questions once the fields are complete, before the write's
+    // transaction opens (each shows its own message); true lets the write go on.
+    virtual bool mayWrite() { return true; }
     // Parameters that are not fields (the key is bound by the base).
     virtual void bindExtra(Command &) {}
     // Runs the insert or update; called inside the action's transaction. The default binds the
-    // fields and the extra parameters and runs the declared statement.
+    // fields and the extra parameters and runs the declared statement; an insert that returns
+    // the new row's key ("... RETURNING id") makes that row the list's current one.
     virtual void write();
     // Before the fields are cleared or filled: open the lists the choosers show.
     virtual void openLists() {}

@@ -135,6 +135,9 @@ void ListDialog::deleteClicked()
     Dataset *ds = dataset();
     if (!ds || !ds->isOpen() || ds->isEmpty())
         return;
+    bool allowed = false;
+    if (!runGuarded([&] { allowed = mayDeleteRow(); }) || !allowed)
+        return;
     rememberRow();
     if (!MessageBox::question(deleteQuestion(), QStringLiteral("Удаление")))
         return;

@@ -76,6 +76,8 @@ protected:
     void setFilterRule(FilterBox::Rule rule) { m_filter->setFilterRule(std::move(rule)); }
     // The delete question; "Удалить строку?" unless a screen asks its own.
     virtual QString deleteQuestion() const;
+    // Refusals before the delete question (each shows its own message); true lets it go on.
+    virtual bool mayDeleteRow() { return true; }
 
     // The actions behind the buttons; each runs guarded: a DbError is shown, never thrown on.
     virtual void addRow() {}

@@ -776,7 +776,8 @@ BEGIN
 
     ------------------------------------------------------------------ production orders
     -- Orders 1-8 shipped, 9-14 on shipment requests, 15-22 done, 23-34 in production,
-    -- 35-42 being provided with material, 43-50 just entered.
+    -- 35-42 being provided with material, 43-50 just entered; orders 28, 35 and 42 have a line
+    -- still being entered beside the others.
     FOR v_order IN 1 .. 50 LOOP
         k := 5000 + v_order;
         created := pg_temp.workday(first_day + ((v_order - 1) * 27) / 49);
@@ -806,8 +807,10 @@ BEGIN
             SELECT id_ii, id_app_doc, id_ral, cnt FROM mnf_app.app_spec WHERE id = v_line;
             INSERT INTO demo_lines (id, order_no, target, accept_stk)
             VALUES (v_line, v_order,
-                    -- a few lines of shipped orders lag one step behind
-                    CASE WHEN v_target = 4 AND j = 1 AND v_order % 2 = 0 THEN 5 ELSE v_target END,
+                    -- a few lines of shipped orders lag one step behind; a few orders in work
+                    -- got a line late, still being entered
+                    CASE WHEN v_target = 4 AND j = 1 AND v_order % 2 = 0 THEN 5
+                         WHEN v_target IN (1, 2) AND j > 1 AND v_order % 7 = 0 THEN 0 ELSE v_target END,
                     CASE WHEN v_target >= 4 THEN 2
                          WHEN v_target = 3 THEN (ARRAY[0, 1, 2, 2, 0])[pg_temp.pick(v_line, 59, 5)] ELSE 0 END);
         END LOOP;
@@ -984,6 +987,16 @@ BEGIN
         SELECT line.id_gds, round(ii.massa * line.cnt, 4), req, round(ii.massa * line.cnt, 4)
         FROM cmn_inventory_items.inventory_items ii WHERE ii.id = line.id_ii;
     END LOOP;
+
+    -- The newest order's first line is large: it needs more material than the warehouses hold.
+    SELECT v.id, ceil(v.stk_gds / v.massa_1gds)::integer + 20 INTO v_line, v_cnt
+    FROM mnf_app.v_app_spec55 v JOIN mnf_app.app_doc ad ON ad.id = v.id_app_doc
+    WHERE ad.id_app_doc = 0 AND v.state = 0 AND v.massa_1gds > 0
+    ORDER BY v.id_app_doc DESC, v.id LIMIT 1;
+    UPDATE mnf_app.app_spec SET cnt = v_cnt WHERE id = v_line;
+    UPDATE mnf_app.app_spec_ship c SET cnt = v_cnt
+    FROM mnf_app.app_spec a
+    WHERE a.id = v_line AND c.id_app_doc = a.id_app_doc AND c.id_ii = a.id_ii AND c.id_ral = a.id_ral;
 
     ------------------------------------------------------------------ movements between warehouses
     FOR item IN SELECT s.* FROM stk_stocks.stock s JOIN demo_items di ON di.id = s.id_ii

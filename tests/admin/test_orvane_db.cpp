@@ -240,6 +240,13 @@ private Q_SLOTS:
                  QStringLiteral("0,1,2"));
         QCOMPARE(demo->scalar("select count(*) from mnf_app.app_doc where id_app_doc = 0").toInt(), 50);
         QVERIFY(demo->scalar("select count(*) from mnf_app.app_doc where id_app_doc <> 0").toInt() >= 1);
+        // orders whose lines are partly entered, partly under way; lines waiting for material
+        QVERIFY(demo->scalar("select count(*) from (select id_app_doc from mnf_app.app_spec group by id_app_doc"
+                             " having min(state) = 0 and max(state) > 0) o").toInt() >= 1);
+        QVERIFY(demo->scalar("select count(*) from mnf_app.app_spec a where state = 1 and not accept"
+                             " and (exists (select 1 from mnf_app.app_doc d where d.id_app_spec = a.id)"
+                             " or exists (select 1 from stk_purchase.purchase_doc d where d.id_app_spec = a.id))").toInt() >= 1);
+        QVERIFY(demo->scalar("select count(*) from mnf_app.v_app_spec where state = 0 and gds_need > stk_gds").toInt() >= 1);
         QCOMPARE(demo->scalar("select string_agg(distinct type::text, ',' order by type::text) from cmn_department.department"
                               " where id <> 0").toString(), QStringLiteral("-1,0,1,2"));
         QVERIFY(demo->scalar("select count(*) from cmn_contractor.person where b_employee and id_role ="
