@@ -67,6 +67,8 @@ public:
     ItemEditor editor;
     QString question;
     bool failAfterDelete = false;
+    bool failAdd = false;
+    bool failChange = false;
     int adds = 0;
     int picks = 0;
     int pickedId = 0;
@@ -77,10 +79,17 @@ protected:
         return question.isEmpty() ? ListDialog::deleteQuestion() : question;
     }
 
-    void addRow() override { ++adds; }
+    void addRow() override
+    {
+        ++adds;
+        if (failAdd)
+            command.exec(QStringLiteral("select 1/0"));
+    }
 
     void changeRow() override
     {
+        if (failChange)
+            command.exec(QStringLiteral("select no_such_column from t_items"));
         if (list.isEmpty())
             return;
         rememberRow();
@@ -255,6 +264,25 @@ private Q_SLOTS:
         QCOMPARE(messages.last().caption, QStringLiteral("Ошибка"));
         QCOMPARE(db->scalar("select count(*) from t_items where s_caption = 'Шайба'").toInt(), 1);
         QCOMPARE(list.recordCount(), 5);
+        QVERIFY(messages.errors().isEmpty());
+    }
+
+    // A refusal inside "Добавить" or "Изменить" is shown like one inside "Удалить"; nothing of it
+    // escapes into the event loop.
+    void refusedAddAndChangeAreShown()
+    {
+        ScriptedMessages messages;
+        dialog->failAdd = true;
+        dialog->failChange = true;
+        messages.expect().expect();
+        dialog->addClicked();
+        dialog->changeClicked();
+        QCOMPARE(messages.count(), 2);
+        for (const auto &m : messages.messages()) {
+            QCOMPARE(m.caption, QStringLiteral("Ошибка"));
+            QCOMPARE(m.icon, MessageBox::Icon::Stop);
+        }
+        QCOMPARE(dialog->adds, 1);
         QVERIFY(messages.errors().isEmpty());
     }
 
