@@ -20,8 +20,6 @@ Form29::Form29(QWidget *parent) : EditDialog(QStringLiteral("Отмена"), par
     setObjectName(QStringLiteral("Form29"));
     setWindowTitle(QStringLiteral("Номенклатура"));
     DataModule6 &dm = *DataModule6::instance();
-    departments.setConnection(&dm.ADO_DB);
-    departments.setSql(kDepartmentChoices);
     setRefreshedList(&dm.nomenclature);
     setStatements(kInsertKind, kUpdateKind);
 
@@ -29,16 +27,6 @@ Form29::Form29(QWidget *parent) : EditDialog(QStringLiteral("Отмена"), par
     Edit1 = addText(QStringLiteral("Edit1"), QStringLiteral("Наименование"), QStringLiteral("s_caption"),
                     {.param = QStringLiteral("s_caption"), .required = true});
     p_department = addChooser(QStringLiteral("p_department"), QStringLiteral("Склад"), QStringLiteral("id_department"),
-                              &departments, {.param = QStringLiteral("id_department"), .keptForNew = true});
+                              kDepartmentChoices, QString(), {.param = QStringLiteral("id_department"), .keptForNew = true});
     finishForm(400, 0);
-}
-
-void Form29::openLists()
-{
-    departments.open();
-}
-
-void Form29::closed()
-{
-    departments.close();
 }

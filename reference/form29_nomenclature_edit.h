@@ -1,6 +1,5 @@
 #pragma once
 
-#include "dataset.h"
 #include "editdialog.h"
 
 class QLineEdit;
@@ -20,11 +19,4 @@ public:
 
     QLineEdit *Edit1 = nullptr;              // "Наименование"
     ui::LookupBox *p_department = nullptr;  // "Склад"
-
-    // The chooser's list of departments.
-    Dataset departments;
-
-protected:
-    void openLists() override;
-    void closed() override;
 };
