@@ -326,6 +326,8 @@ private Q_SLOTS:
         dialog->preparePicker(43);
         QCOMPARE(dialog->tag(), 43);
         QCOMPARE(dialog->changeButton()->text(), QStringLiteral("Выбрать"));
+        // Screen readers and automation find the button by what it says.
+        QCOMPARE(dialog->changeButton()->accessibleName(), QStringLiteral("Выбрать"));
         QCOMPARE(dialog->defaultButton(), dialog->changeButton());
         QVERIFY(dialog->filterBox()->text().isEmpty());
         QVERIFY(!dialog->list.filtered());
@@ -359,6 +361,7 @@ private Q_SLOTS:
         dialog->setTag(0);
         dialog->restoreEditor();
         QCOMPARE(dialog->changeButton()->text(), QStringLiteral("Изменить"));
+        QCOMPARE(dialog->changeButton()->accessibleName(), QStringLiteral("Изменить"));
         QCOMPARE(dialog->defaultButton(), dialog->addButton());
         QVERIFY(!dialog->addButton()->isHidden());
         QVERIFY(!dialog->deleteButton()->isHidden());
