@@ -147,31 +147,18 @@ bool Form44::readCost()
     return !cost_price.isEmpty();
 }
 
-// The goods list over the products that have a process, without its process cells; its own
-// statement, filter and cells come back afterwards. Then the chosen product's cost.
+// The goods list over the products that have a process, without its process cells (they come
+// back afterwards). Then the chosen product's cost.
 void Form44::pickProduct()
 {
-    Dataset &items = dm().inventory_items;
-    const QString own = items.sql();
     PickerOptions options;
-    options.prepare = [&](ui::ListDialog &list) {
-        items.close();
-        items.setSql(kProducts);
-        if (!ui::runGuarded([&] {
-                items.open();
-                items.setFilter(kWithProcess);
-                items.setFiltered(true);
-            }))
-            return false;
+    options.statement = kProducts;
+    options.filter = kWithProcess;
+    options.prepare = [](ui::ListDialog &list) {
         list.grid()->setEllipsisShown(kProcessesColumn, false);
         return true;
     };
-    options.restore = [&](ui::ListDialog &list) {
-        list.grid()->setEllipsisShown(kProcessesColumn, true);
-        ui::runGuarded([&] { items.setFiltered(false); });
-        items.close();
-        items.setSql(own);
-    };
+    options.restore = [](ui::ListDialog &list) { list.grid()->setEllipsisShown(kProcessesColumn, true); };
     screens::openPicker<ItemPickReceiver>(QStringLiteral("Form3"), PickerMode::OrderProduct, *this, options);
     if (ProductId != 0)
         ui::runGuarded([&] { readCost(); });

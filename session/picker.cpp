@@ -1,6 +1,8 @@
 #include "picker.h"
 
+#include "dataset.h"
 #include "listdialog.h"
+#include "messagebox.h"
 #include "screens.h"
 
 namespace screens {
@@ -17,11 +19,31 @@ bool runPicker(const QString &name, PickerMode mode, const PickerOptions &option
 {
     ui::ListDialog &list = listScreen(name);
     list.preparePicker(modeNumber(mode), options.keepAdd, options.keepCaption);
+    Dataset *rows = list.dataset();
+    const bool swapped = rows && !options.statement.isEmpty();
+    const QString own = rows ? rows->sql() : QString();
+    bool ready = true;
+    if (swapped) {
+        rows->setSql(options.statement); // closes it
+        ready = ui::runGuarded([&] {
+            rows->open();
+            if (!options.filter.isEmpty()) {
+                rows->setFilter(options.filter);
+                rows->setFiltered(true);
+            }
+        });
+    }
     bool picked = false;
-    if (!options.prepare || options.prepare(list))
+    if (ready && (!options.prepare || options.prepare(list)))
         picked = list.execModal() == QDialog::Accepted;
     if (options.restore)
         options.restore(list);
+    if (swapped) {
+        if (!options.filter.isEmpty())
+            ui::runGuarded([&] { rows->setFiltered(false); });
+        rows->close();
+        rows->setSql(own);
+    }
     if (!options.keepPickerLook)
         list.restoreEditor();
     return picked;

@@ -29,6 +29,10 @@ struct PickerOptions
     bool keepAdd = false;     // "Добавить" stays visible
     bool keepCaption = false; // the middle button keeps its caption "Изменить"
     bool keepPickerLook = false; // after the pick the list keeps its picker look (restore() decides)
+    // The list's dataset over the opener's own statement (and filter, switched on) while the
+    // picker is open; its own statement comes back afterwards, the dataset closed.
+    QString statement;
+    QString filter;
     // Called once the picker look is set, before the list is shown: open the list, swap its
     // statement, set a filter. Returning false cancels the pick (nothing is shown).
     std::function<bool(ui::ListDialog &)> prepare;

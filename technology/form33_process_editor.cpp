@@ -250,21 +250,11 @@ void Form33::pickProduct()
     pickFromGoodsList(PickerMode::ProcessProduct, kGoodsPick + kProducts);
 }
 
-// The goods list as a picker over a statement of the editor's own; its own statement comes
-// back afterwards.
+// The goods list as a picker over a statement of the editor's own.
 void Form33::pickFromGoodsList(PickerMode mode, const QString &statement)
 {
-    Dataset &items = dm().inventory_items;
-    const QString own = items.sql();
     PickerOptions options;
-    options.prepare = [&](ui::ListDialog &) {
-        items.setSql(statement);
-        return ui::runGuarded([&] { items.open(); });
-    };
-    options.restore = [&](ui::ListDialog &) {
-        items.close();
-        items.setSql(own);
-    };
+    options.statement = statement;
     screens::openPicker<ItemPickReceiver>(QStringLiteral("Form3"), mode, *this, options);
 }
 
@@ -278,12 +268,7 @@ void Form33::pickMaterial()
     // material list, which stays a picker.
     PickerOptions options;
     options.keepPickerLook = true;
-    options.prepare = [](ui::ListDialog &list) {
-        Dataset &items = *list.dataset();
-        items.close();
-        items.setSql(kGoodsPick + kItemMaterials);
-        return ui::runGuarded([&] { items.open(); });
-    };
+    options.statement = kGoodsPick + kItemMaterials;
     screens::openPicker<ItemPickReceiver>(QStringLiteral("Form303"), PickerMode::ProcessMaterial, *this, options);
 }
 
