@@ -31,7 +31,7 @@ constexpr qint64 kMsPerDay = 86400000;
 // Server type numbers the client reads by kind.
 enum : Oid {
     kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid = 26, kFloat4 = 700, kFloat8 = 701,
-    kBpchar = 1042, kVarchar = 1043, kDate = 1082, kTime = 1083, kTimestamp = 1114, kTimestamptz = 1184,
+    kDate = 1082, kTime = 1083, kTimestamp = 1114, kTimestamptz = 1184,
     kNumeric = 1700
 };
 
@@ -499,10 +499,6 @@ void Dataset::setupColumns(const PGresult *result)
         default:
             c.kind = Kind::Text;
             break;
-        }
-        if (c.type == kVarchar || c.type == kBpchar) {
-            const int mod = PQfmod(result, i);
-            c.limit = mod >= 4 ? mod - 4 : -1;
         }
         // The first of several columns with one name is the one found by name.
         const QString key = c.name.toLower();
@@ -981,18 +977,6 @@ QString Dataset::displayCell(int physicalRow, int column) const
     default:
         return displayText(cell(physicalRow, column));
     }
-}
-
-int Dataset::textLimit(int column) const
-{
-    if (column < 0 || column >= fieldCount())
-        return -1;
-    return m_columns[size_t(column)].limit;
-}
-
-int Dataset::textLimit(const QString &field) const
-{
-    return textLimit(fieldIndex(field));
 }
 
 // Folded text of every value (see FilterExpression::fold), all in one buffer, made on first use.

@@ -117,11 +117,6 @@ public:
     // Physical index of a visible row, for callers keeping their own per-row data.
     int physicalRow(int visibleRow) const;
 
-    // Declared length of a varchar/char result column (from the result's type modifier);
-    // -1 when unlimited, unknown or not a text column.
-    int textLimit(const QString &field) const;
-    int textLimit(int column) const;
-
     // True while open() is still reading rows (only seen from code the event loop runs then).
     bool isLoading() const { return m_loading; }
     // Rows in the first chunk read from the server; 0 = read the whole result at once.
@@ -160,7 +155,6 @@ private:
         QString name;
         Kind kind = Kind::Other;
         unsigned type = 0; // server type
-        int limit = -1;    // varchar length
         // Int, Bool, Date (julian day), DateTime (julian day * 86 400 000 + ms of the day: the
         // wall-clock date and time as the server sent them)
         std::vector<qint64> ints;

@@ -271,7 +271,7 @@ private Q_SLOTS:
                                                   "Аб", "абв", "м.2"}));
     }
 
-    void timestampsAndTextLimits()
+    void timestamps()
     {
         db->exec("CREATE TABLE t_moments (id int, d_at timestamp, s_code varchar(254), s_note text)");
         db->exec("INSERT INTO t_moments VALUES (1, '2024-02-29 23:00:00', 'a', 'x'), (2, '2024-03-01 10:00:00', 'b', 'y'),"
@@ -282,10 +282,6 @@ private Q_SLOTS:
         QCOMPARE(ds.field("d_at").asString(), QStringLiteral("29.02.2024 23:00:00"));
         QCOMPARE(ds.field("d_at").value().toDateTime(), QDateTime(QDate(2024, 2, 29), QTime(23, 0)));
         QCOMPARE(ds.data(ds.index(2, 1)).toString(), QStringLiteral("05.02.2024 08:15:30"));
-        QCOMPARE(ds.textLimit("s_code"), 254);
-        QCOMPARE(ds.textLimit("s_note"), -1);
-        QCOMPARE(ds.textLimit("id"), -1);
-        QCOMPARE(ds.textLimit("no_such"), -1);
 
         // Timestamp filters compare moments, not the "dd.MM.yyyy" texts.
         ds.setFiltered(true);
