@@ -292,14 +292,20 @@ void EditDialog::setStatements(const QString &insertSql, const QString &updateSq
     m_updateSql = updateSql;
 }
 
-void EditDialog::openNew(int mode)
+// The choosers' own lists, read afresh, and the screen's.
+void EditDialog::openAllLists()
 {
-    setTag(mode);
     for (Dataset *choices : m_choices) {
         choices->open();
         choices->first();
     }
     openLists();
+}
+
+void EditDialog::openNew(int mode)
+{
+    setTag(mode);
+    openAllLists();
     m_shownValues.clear();
     m_keyValue = QVariant();
     for (Field &f : m_fields)
@@ -312,11 +318,7 @@ void EditDialog::openNew(int mode)
 void EditDialog::openRow(int mode)
 {
     setTag(mode);
-    for (Dataset *choices : m_choices) {
-        choices->open();
-        choices->first();
-    }
-    openLists();
+    openAllLists();
     if (m_list)
         fillFrom(*m_list);
     capTextBoxes();

@@ -172,6 +172,7 @@ protected:
 private:
     Field &addField(const QString &column, QWidget *widget);
     Field &declared(Field &f, const FieldOptions &options);
+    void openAllLists();
     void fillFrom(const Dataset &row);
     void capTextBoxes();
     void bindFields(Command &command) const;
