@@ -774,6 +774,21 @@ BEGIN
     END LOOP;
     PERFORM pg_temp.stamp(opening + time '15:00', 'sklad');
 
+    -- every product's cost as the catalogue holds it before the month: its blanks or metal at
+    -- their cost, the piece rates of its process and, when painted, its paint at the average
+    -- cost of the paints; order lines copy it when they are entered
+    UPDATE cmn_inventory_items.inventory_items ii
+    SET cost_price = round(ii.massa * src.cost_price
+                           + (SELECT coalesce(sum(o.price), 0) FROM mnf_operation.operation o
+                              JOIN mnf_proc_tech.proc_tech pt ON pt.id = o.id_proc_tech
+                              WHERE pt.id_inventory_items = ii.id)
+                           + CASE WHEN ii.ral THEN ii.ral_cons * paint.cost ELSE 0 END, 4)
+    FROM demo_items di
+    JOIN cmn_inventory_items.inventory_items src ON src.id = di.source,
+         (SELECT avg(p.cost_price) AS cost FROM demo_items dp
+          JOIN cmn_inventory_items.inventory_items p ON p.id = dp.id WHERE dp.kind = 'paint') paint
+    WHERE di.id = ii.id AND di.kind = 'product';
+
     ------------------------------------------------------------------ production orders
     -- Orders 1-8 shipped, 9-14 on shipment requests, 15-22 done, 23-34 in production,
     -- 35-42 being provided with material, 43-50 just entered; orders 28, 35 and 42 have a line

@@ -247,6 +247,15 @@ private Q_SLOTS:
                              " and (exists (select 1 from mnf_app.app_doc d where d.id_app_spec = a.id)"
                              " or exists (select 1 from stk_purchase.purchase_doc d where d.id_app_spec = a.id))").toInt() >= 1);
         QVERIFY(demo->scalar("select count(*) from mnf_app.v_app_spec where state = 0 and gds_need > stk_gds").toInt() >= 1);
+        // every line carries its product's cost as entered: products not yet received into stock
+        // still hold the cost their lines copied
+        QCOMPARE(demo->scalar("select count(*) from mnf_app.app_spec where coalesce(cost_price, 0) <= 0").toInt(), 0);
+        const QStringList unreceived = demo->scalar("select count(*) || '/' || count(*) filter (where a.cost_price = ii.cost_price)"
+                                                    " from mnf_app.app_spec a join cmn_inventory_items.inventory_items ii"
+                                                    " on ii.id = a.id_ii where not exists (select 1 from stk_stocks.spec_in s"
+                                                    " where s.id_gds = a.id_ii)").toString().split('/');
+        QVERIFY2(unreceived[0].toInt() > 10, qPrintable(unreceived.join('/')));
+        QCOMPARE(unreceived[1], unreceived[0]);
         QCOMPARE(demo->scalar("select string_agg(distinct type::text, ',' order by type::text) from cmn_department.department"
                               " where id <> 0").toString(), QStringLiteral("-1,0,1,2"));
         QVERIFY(demo->scalar("select count(*) from cmn_contractor.person where b_employee and id_role ="
