@@ -46,6 +46,7 @@ const QString kNoColour = QStringLiteral("Необходимо указать RA
 const QString kBelowCost = QStringLiteral("Цена НИЖЕ себестоимости! Принять цену?");
 const QString kNotANumber = QStringLiteral("Количество и цена должны быть числами!");
 const QString kNoQuantity = QStringLiteral("Количество должно быть больше нуля!");
+const QString kTooLarge = QStringLiteral("Количество и цена должны быть меньше 100 000 000 000!");
 
 DataModule6 &dm()
 {
@@ -186,16 +187,30 @@ bool Form44::mayWrite()
     }
     m_colour = orders::storedColour(Ral == 1, chosen);
     int existing = 0;
-    if (!ui::runGuarded([&] { existing = orders::countLines(dm().ADO_DB, OrderId, ProductId, m_colour); }))
+    bool open = true;
+    if (!ui::runGuarded([&] {
+            open = orders::takesLines(dm().ADO_DB, OrderId);
+            existing = orders::countLines(dm().ADO_DB, OrderId, ProductId, m_colour);
+        }))
         return false;
+    if (!open) {
+        ui::MessageBox::error(orders::orderShippedMessage(OrderId));
+        return false;
+    }
     if (existing > 0) {
         ui::MessageBox::error(kDuplicate);
         return false;
     }
+    // Rounded to the stored decimals here, once: the checks below and both rows written see the
+    // same value.
     const std::optional<QString> quantity = orders::decimalValue(quantityBox->text());
     const std::optional<QString> price = orders::decimalValue(priceBox->text());
     if (!quantity || !price) {
         ui::MessageBox::error(kNotANumber);
+        return false;
+    }
+    if (!orders::fitsStoredColumns(*quantity) || !orders::fitsStoredColumns(*price)) {
+        ui::MessageBox::error(kTooLarge);
         return false;
     }
     if (price->toDouble() <= 0)
@@ -215,8 +230,8 @@ bool Form44::mayWrite()
     return isNew();
 }
 
-// The line and its shipment counter, under the order's lock; a line of the same product and
-// colour entered by someone else meanwhile refuses this one.
+// The line and its shipment counter, under the order's lock; an order shipped meanwhile, or a
+// line of the same product and colour entered by someone else meanwhile, refuses this one.
 void Form44::write()
 {
     orders::NewOrderLine line;
@@ -227,8 +242,14 @@ void Form44::write()
     line.quantity = m_quantity;
     line.price = m_price;
     line.costPrice = decimalText(cost_price.field(QStringLiteral("cost_price_20")).asFloat());
-    if (orders::addOrderLine(dm().ADO_DB, line) == orders::LineResult::Duplicate)
+    switch (orders::addOrderLine(dm().ADO_DB, line)) {
+    case orders::LineResult::Duplicate:
         throw DbError(kDuplicate);
+    case orders::LineResult::OrderShipped:
+        throw DbError(orders::orderShippedMessage(OrderId));
+    case orders::LineResult::Written:
+        break;
+    }
 }
 
 namespace {

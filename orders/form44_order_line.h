@@ -15,8 +15,9 @@ class LookupBox;
 
 // "Ведение данных (44)": a new line of a production order — a product that has a process
 // (picked from the goods list), its quantity, its colour when it needs paint, and the price,
-// checked against the product's cost with tax. The line and its shipment counter are written
-// together, once per product and colour of the order.
+// checked against the product's cost with tax. Quantity and price are rounded to the stored
+// decimals before they are checked. The line and its shipment counter are written together,
+// once per product and colour of an order that is still being entered.
 class Form44 : public EditDialog, public ItemPickReceiver
 {
     Q_OBJECT

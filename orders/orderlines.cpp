@@ -16,14 +16,26 @@ namespace {
 const QString kAcceptedLines = QStringLiteral("select count(as2.id) as cnt\n"
                                               "from mnf_app.app_spec as2 \n"
                                               "where as2.id_app_doc  = :id_app_doc and as2.state !=0 ");
+// The same, read from all the order's lines locked for the rest of the delete (counted in the
+// aggregate: a condition outside would be pushed into the locking scan, which then skips the
+// lines it sees in state 0 without waiting for a client that is changing them).
+const QString kAcceptedLinesLocked = QStringLiteral(
+    "select count(*) filter (where as2.state != 0) as cnt from (select as2.state from mnf_app.app_spec as2 "
+    "where as2.id_app_doc = :id_app_doc for update) as2");
 // Its lines and their shipment counters go with the header (cascade).
 const QString kDeleteOrder = QStringLiteral("delete from mnf_app.app_doc where id=:id");
 // The order row, held for the whole of an action that checks the order's lines and then writes
-// or deletes them: a second client doing the same waits until the first has finished.
-const QString kLockOrder = QStringLiteral("SELECT id FROM mnf_app.app_doc WHERE id=:id FOR UPDATE");
+// or deletes them: a second client doing the same waits until the first has finished. Its
+// state says whether the order still takes lines.
+const QString kLockOrder = QStringLiteral("SELECT state FROM mnf_app.app_doc WHERE id=:id FOR UPDATE");
+const QString kOrderState = QStringLiteral("SELECT state FROM mnf_app.app_doc WHERE id=:id");
 // The largest state of the lines of one product and colour of an order.
 const QString kGroupState = QStringLiteral("select max(as1.state) as state from mnf_app.app_spec as1 where as1.id_ii = "
                                            ":id_ii and as1.id_ral=:id_ral and as1.id_app_doc=:id_app_doc");
+// The same, read from the group's lines locked for the rest of the delete.
+const QString kGroupStateLocked = QStringLiteral(
+    "select max(as1.state) as state from (select state from mnf_app.app_spec where id_ii = :id_ii and "
+    "id_ral=:id_ral and id_app_doc=:id_app_doc for update) as1");
 // The shipment counter of the product and colour goes with its last line (trigger).
 const QString kDeleteGroup =
     QStringLiteral("delete from  mnf_app.app_spec where id_ii=:id_ii and id_ral=:id_ral and id_app_doc=:id_app_doc");
@@ -37,26 +49,66 @@ const QString kInsertCounter = QStringLiteral(
 
 const QString kOrderGone = QStringLiteral("Заявка в производство № %1 не найдена (удалена другим пользователем)");
 
-void lockOrder(Connection &connection, int orderId)
+// The order's state, read with its row locked (`lock`) or not.
+int orderState(Connection &connection, int orderId, bool lock)
 {
     Command command(&connection);
-    command.setText(kLockOrder);
+    command.setText(lock ? kLockOrder : kOrderState);
     command.setParam(QStringLiteral("id"), orderId);
-    if (command.scalar().isNull())
+    const QVariant state = command.scalar();
+    if (state.isNull())
         throw DbError(kOrderGone.arg(orderId), command.text());
+    return state.toInt();
+}
+
+void lockOrder(Connection &connection, int orderId)
+{
+    orderState(connection, orderId, true);
+}
+
+// "123.456789" → "123.4568": the digits as one whole number of 10^-places, rounded on the first
+// digit dropped, carried by hand so that no binary fraction decides a tie.
+QString roundedDecimal(const QString &whole, const QString &fraction, int places)
+{
+    QString digits = whole + fraction.left(places).leftJustified(places, QLatin1Char('0'));
+    if (fraction.size() > places && fraction.at(places) >= QLatin1Char('5')) {
+        int i = digits.size() - 1;
+        while (i >= 0 && digits.at(i) == QLatin1Char('9'))
+            digits[i--] = QLatin1Char('0');
+        if (i >= 0)
+            digits[i] = QChar(digits.at(i).unicode() + 1);
+        else
+            digits.prepend(QLatin1Char('1'));
+    }
+    QString intPart = digits.left(digits.size() - places);
+    QString fracPart = digits.right(places);
+    while (intPart.size() > 1 && intPart.startsWith(QLatin1Char('0')))
+        intPart.remove(0, 1);
+    if (intPart.isEmpty())
+        intPart = QStringLiteral("0");
+    while (fracPart.endsWith(QLatin1Char('0')))
+        fracPart.chop(1);
+    return fracPart.isEmpty() ? intPart : intPart + QLatin1Char('.') + fracPart;
 }
 
 } // namespace
 
 std::optional<QString> decimalValue(const QString &typed)
 {
-    static const QRegularExpression number(QStringLiteral("^(\\d+\\.?\\d*|\\.\\d+)$"));
-    if (typed.trimmed().isEmpty())
+    static const QRegularExpression number(QStringLiteral("^(\\d*)\\.?(\\d*)$"));
+    const QString text = typed.trimmed();
+    if (text.isEmpty())
         return std::nullopt;
-    const QString value = NormalizeDecimal(typed.trimmed(), QStringLiteral("."));
-    if (!number.match(value).hasMatch())
+    const QRegularExpressionMatch parts = number.match(NormalizeDecimal(text, QStringLiteral(".")));
+    if (!parts.hasMatch() || (parts.capturedLength(1) == 0 && parts.capturedLength(2) == 0))
         return std::nullopt;
-    return value;
+    return roundedDecimal(parts.captured(1), parts.captured(2), kStoredDecimals);
+}
+
+bool fitsStoredColumns(const QString &value)
+{
+    const qsizetype point = value.indexOf(QLatin1Char('.'));
+    return (point < 0 ? value.size() : point) <= kStoredWholeDigits;
 }
 
 int storedColour(bool needsPaint, int chosenColour)
@@ -88,7 +140,10 @@ DeleteResult deleteOrder(Connection &connection, int orderId)
     Transaction transaction(connection);
     lockOrder(connection, orderId);
     // A planner may have taken a line on since the user was asked.
-    if (acceptedLineCount(connection, orderId) > 0)
+    Command check(&connection);
+    check.setText(kAcceptedLinesLocked);
+    check.setParam(QStringLiteral("id_app_doc"), orderId);
+    if (check.scalar().toInt() > 0)
         return DeleteResult::Refused;
     Command command(&connection);
     command.setText(kDeleteOrder);
@@ -102,9 +157,14 @@ DeleteResult deleteLineGroup(Connection &connection, int orderId, int productId,
 {
     Transaction transaction(connection);
     lockOrder(connection, orderId);
-    if (groupState(connection, orderId, productId, colourId) > 0)
-        return DeleteResult::Refused;
     Command command(&connection);
+    command.setText(kGroupStateLocked);
+    command.setParam(QStringLiteral("id_ii"), productId);
+    command.setParam(QStringLiteral("id_ral"), colourId);
+    command.setParam(QStringLiteral("id_app_doc"), orderId);
+    if (command.scalar().toInt() > 0)
+        return DeleteResult::Refused;
+
     command.setText(kDeleteGroup);
     command.setParam(QStringLiteral("id_ii"), productId);
     command.setParam(QStringLiteral("id_ral"), colourId);
@@ -124,10 +184,21 @@ int countLines(Connection &connection, int orderId, int productId, int colourId)
     return command.scalar().toInt();
 }
 
+bool takesLines(Connection &connection, int orderId)
+{
+    return orderState(connection, orderId, false) == 0;
+}
+
+QString orderShippedMessage(int orderId)
+{
+    return QStringLiteral("Заявка в производство № %1 отгружена.\nДобавление строк невозможно.").arg(orderId);
+}
+
 LineResult addOrderLine(Connection &connection, const NewOrderLine &line)
 {
     Transaction transaction(connection);
-    lockOrder(connection, line.orderId);
+    if (orderState(connection, line.orderId, true) != 0)
+        return LineResult::OrderShipped;
     if (countLines(connection, line.orderId, line.productId, line.colourId) > 0)
         return LineResult::Duplicate;
 

@@ -36,6 +36,7 @@ const QString kAllFields = QStringLiteral("Все поля должны быть
 const QString kDuplicate = QStringLiteral("Такая позиция есть в спецификации!");
 const QString kNoColour = QStringLiteral("Необходимо указать RAL!");
 const QString kBelowCost = QStringLiteral("Цена НИЖЕ себестоимости! Принять цену?");
+const QString kNoQuantity = QStringLiteral("Количество должно быть больше нуля!");
 const QString kInWork = QStringLiteral("Невозможно удалить принятую в работу строку спецификации!");
 const QString kAccepted = QStringLiteral("У ордера есть принятые строки спецификации!\nУдаление невозможно.");
 
@@ -390,6 +391,15 @@ private Q_SLOTS:
         QTest::newRow("no price") << "painted" << "RAL 5015" << "3" << " " << Button::None << kAllFields << "";
         QTest::newRow("not a number") << "painted" << "RAL 5015" << "1,2,3" << "1300" << Button::None
                                       << "Количество и цена должны быть числами!" << "";
+        // typed with more decimals than stored: rounded once, before the checks, the same on the
+        // line and its counter
+        QTest::newRow("quantity rounded") << "painted" << "RAL 5015" << "2,55555" << "1300" << Button::None << "" << "5015/2.5556/1300";
+        QTest::newRow("price rounded up to the cost") << "painted" << "RAL 5015" << "2" << "1199,99999" << Button::None << "" << "5015/2/1200";
+        QTest::newRow("price rounded, still below") << "painted" << "RAL 5015" << "2" << "1199,99994" << Button::Yes << "" << "5015/2/1199.9999";
+        QTest::newRow("quantity rounded to 0") << "painted" << "RAL 5015" << "0,00001" << "1300" << Button::None << kNoQuantity << "";
+        QTest::newRow("price rounded to 0") << "painted" << "RAL 5015" << "2" << "0,00001" << Button::None << "" << "";
+        QTest::newRow("quantity too large") << "painted" << "RAL 5015" << "123456789012" << "1300" << Button::None
+                                            << "Количество и цена должны быть меньше 100 000 000 000!" << "";
     }
     void newLine()
     {
@@ -466,6 +476,42 @@ private Q_SLOTS:
                                                " where id_app_doc=%1 and id_ii=%2 and id_ral=%3")
                                     .arg(p.order).arg(p.product).arg(p.paint2)).toString(),
                  QStringLiteral("%1/0").arg(parts[1]));
+    }
+
+    // An order shipped while its lines are open takes no new line: the refusal names it, the
+    // dialog stays, nothing is written.
+    void noLineOnceTheOrderIsShipped()
+    {
+        ProgramFixture fx;
+        OrdersFixture p(fx.db());
+        const QString linesBefore = p.linesOf(fx.db(), p.order);
+        DialogScript script;
+        ScriptedMessages messages;
+        const QString refusal = QStringLiteral("Заявка в производство № %1 отгружена.\nДобавление строк невозможно.").arg(p.order);
+        messages.expect(refusal);
+        script.onNextOpen<Form3>([&](Form3 &goods) {
+            QVERIFY(goods.dataset()->locate("id", p.plain));
+            goods.changeButton()->click();
+        });
+        bool stayedOpen = false;
+        script.onNextOpen<Form44>([&](Form44 &d) {
+            d.productButton()->click();
+            d.quantityBox->setText(QStringLiteral("3"));
+            d.priceBox->setText(QStringLiteral("100"));
+            d.saveButton()->click();
+            stayedOpen = d.isVisible();
+            d.cancelButton()->click();
+        });
+        orderscreens::inLines(script, p.order, [&](Form42 &d) {
+            fx.db().exec(QStringLiteral("update mnf_app.app_doc set state=1 where id=%1").arg(p.order));
+            d.addButton()->click();
+        });
+        QVERIFY2(script.errors().isEmpty(), qPrintable(script.errors().join("; ")));
+        QVERIFY2(messages.errors().isEmpty(), qPrintable(messages.errors().join("; ")));
+        QCOMPARE(messages.texts(), QStringList{refusal});
+        QCOMPARE(messages.last().caption, QStringLiteral("Ошибка"));
+        QVERIFY(stayedOpen);
+        QCOMPARE(p.linesOf(fx.db(), p.order), linesBefore);
     }
 
     // A product and colour goes with all its lines, and not once one of them is in production.

@@ -13,6 +13,8 @@
 #include <QThread>
 #include <QtTest>
 #include <atomic>
+#include <functional>
+#include <memory>
 
 using namespace orders;
 
@@ -82,6 +84,61 @@ QString countersOf(TestDatabase &db, int order)
         .toString();
 }
 
+// A second client: `action` on its own connection, in its own thread, started at once.
+class SecondClient
+{
+public:
+    SecondClient(TestDatabase &db, std::function<void(Connection &)> action)
+        : m_db(db)
+    {
+        m_thread.reset(QThread::create([this, action = std::move(action)] {
+            Connection own;
+            if (!own.open(m_db.target(), QStringLiteral("sys"), QString())) {
+                error = own.lastError();
+                return;
+            }
+            try {
+                action(own);
+            } catch (const DbError &e) {
+                error = e.message();
+            }
+            done = true;
+        }));
+        m_thread->start();
+    }
+    ~SecondClient() { m_thread->wait(); }
+
+    // The client waits on a lock that another connection holds (for up to 10 s).
+    bool waitsForALock()
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 10000) {
+            if (m_db.scalar(QStringLiteral("select count(*) from pg_stat_activity where datname='%1' and"
+                                           " wait_event_type='Lock'").arg(m_db.name())).toInt() == 1)
+                return !done;
+            QThread::msleep(20);
+        }
+        return false;
+    }
+    // The action has returned (within 10 s).
+    bool finish() { return m_thread->wait(10000) && done; }
+
+    QString error;
+    std::atomic<bool> done{false};
+
+private:
+    TestDatabase &m_db;
+    std::unique_ptr<QThread> m_thread;
+};
+
+// Runs a statement on a connection of the test's own.
+void run(Connection &connection, const QString &sql)
+{
+    Command command(&connection);
+    command.exec(sql);
+}
+
 } // namespace
 
 class TestOrderWrites : public QObject
@@ -89,27 +146,43 @@ class TestOrderWrites : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // Typed numbers are rounded once, half away from zero, to the four decimals stored.
     void typedNumbers_data()
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("value"); // empty: not a number
-        QTest::newRow("comma") << "12,5" << "12.5";
-        QTest::newRow("point") << "12.5" << "12.5";
-        QTest::newRow("whole, blanks around") << " 7 " << "7";
-        QTest::newRow("trailing comma") << "12," << "12.";
-        QTest::newRow("leading comma") << ",5" << ".5";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("comma only") << "," << "";
-        QTest::newRow("two commas") << "1,2,3" << "";
-        QTest::newRow("quote") << "1'; drop table x" << "";
-        QTest::newRow("minus") << "-3" << "";
+        QTest::addColumn<bool>("fits");     // fits the stored columns
+        QTest::newRow("comma") << "12,5" << "12.5" << true;
+        QTest::newRow("point") << "12.5" << "12.5" << true;
+        QTest::newRow("whole, blanks around") << " 7 " << "7" << true;
+        QTest::newRow("trailing comma") << "12," << "12" << true;
+        QTest::newRow("leading comma") << ",5" << "0.5" << true;
+        QTest::newRow("zeros around") << "007,5000" << "7.5" << true;
+        QTest::newRow("five decimals, up") << "2,55555" << "2.5556" << true;
+        QTest::newRow("five decimals, down") << "2,55554" << "2.5555" << true;
+        QTest::newRow("carried into the whole") << "1199,99999" << "1200" << true;
+        QTest::newRow("carried into a new digit") << "9999,99995" << "10000" << true;
+        QTest::newRow("below the last decimal") << "0,00001" << "0" << true;
+        QTest::newRow("half the last decimal") << "0,00005" << "0.0001" << true;
+        QTest::newRow("many decimals") << "3,14159265358979323846" << "3.1416" << true;
+        QTest::newRow("largest stored") << "99999999999,9999" << "99999999999.9999" << true;
+        QTest::newRow("rounded past the largest") << "99999999999,99995" << "100000000000" << false;
+        QTest::newRow("twelve digits") << "123456789012" << "123456789012" << false;
+        QTest::newRow("empty") << "" << "" << false;
+        QTest::newRow("comma only") << "," << "" << false;
+        QTest::newRow("two commas") << "1,2,3" << "" << false;
+        QTest::newRow("quote") << "1'; drop table x" << "" << false;
+        QTest::newRow("minus") << "-3" << "" << false;
     }
     void typedNumbers()
     {
         QFETCH(QString, typed);
         QFETCH(QString, value);
+        QFETCH(bool, fits);
         const std::optional<QString> got = decimalValue(typed);
         QCOMPARE(got.value_or(QString()), value);
+        if (got)
+            QCOMPARE(fitsStoredColumns(*got), fits);
     }
 
     // The fixture's order holds the painted product in its paint (10 pieces).
@@ -203,49 +276,60 @@ private Q_SLOTS:
         auto held = std::make_unique<Transaction>(first);
         QCOMPARE(addOrderLine(first, entered), LineResult::Written);
 
-        // The second client, on its own connection in its own thread, does the same.
+        // The second does the same, waits for the first's lock on the order ...
         std::atomic<int> second{-1};
-        QString secondError;
-        QThread *other = QThread::create([&] {
-            Connection own;
-            if (!own.open(db.target(), QStringLiteral("sys"), QString())) {
-                secondError = own.lastError();
-                return;
-            }
-            try {
-                second = int(addOrderLine(own, entered));
-            } catch (const DbError &e) {
-                secondError = e.message();
-            }
-        });
-        other->start();
-
-        // It waits for the first client's lock on the order ...
-        QElapsedTimer waited;
-        waited.start();
-        bool blocked = false;
-        while (!blocked && waited.elapsed() < 10000) {
-            blocked = db.scalar(QStringLiteral("select count(*) from pg_stat_activity where datname='%1' and"
-                                               " wait_event_type='Lock'")
-                                    .arg(db.name()))
-                          .toInt() == 1;
-            if (!blocked)
-                QThread::msleep(20);
-        }
-        QVERIFY2(blocked, "the second client did not wait for the order");
-        QCOMPARE(second.load(), -1);
+        SecondClient other(db, [&](Connection &own) { second = int(addOrderLine(own, entered)); });
+        QVERIFY2(other.waitsForALock(), "the second client did not wait for the order");
 
         // ... and once the first has committed, finds its line and is refused.
         held->commit();
-        held.reset();
-        QVERIFY(other->wait(10000));
-        delete other;
-        QVERIFY2(secondError.isEmpty(), qPrintable(secondError));
+        QVERIFY2(other.finish(), qPrintable(other.error));
         QCOMPARE(second.load(), int(LineResult::Duplicate));
         QCOMPARE(count(db, QStringLiteral("select count(*) from mnf_app.app_spec where id_app_doc=%1 and id_ii=%2")
                                .arg(p.order).arg(plain)), 1);
         QCOMPARE(count(db, QStringLiteral("select count(*) from mnf_app.app_spec_ship where id_app_doc=%1 and id_ii=%2")
                                .arg(p.order).arg(plain)), 1);
+    }
+
+    // A line is added only to an order still being entered: one shipped before, or while the
+    // line is being written (the shipment holds the order), refuses it and nothing is written.
+    void noLineForAShippedOrder_data()
+    {
+        QTest::addColumn<bool>("meanwhile");
+        QTest::newRow("shipped before") << false;
+        QTest::newRow("shipped while the line is written") << true;
+    }
+    void noLineForAShippedOrder()
+    {
+        QFETCH(bool, meanwhile);
+        TestDatabase db;
+        PlantFixture p(db);
+        const qlonglong plain = addPlainProduct(db, p);
+        const QString linesBefore = linesOf(db, p.order);
+        const QString countersBefore = countersOf(db, p.order);
+        QVERIFY(takesLines(db.connection(), p.order));
+        const NewOrderLine entered = line(p.order, plain, 0, p.material);
+
+        std::atomic<int> result{-1};
+        if (!meanwhile) {
+            db.exec(QStringLiteral("update mnf_app.app_doc set state=1 where id=%1").arg(p.order));
+            QVERIFY(!takesLines(db.connection(), p.order));
+            result = int(addOrderLine(db.connection(), entered));
+        } else {
+            Connection shipping;
+            QVERIFY2(shipping.open(db.target(), QStringLiteral("sys"), QString()), qPrintable(shipping.lastError()));
+            Transaction shipment(shipping);
+            run(shipping, QStringLiteral("SELECT id FROM mnf_app.app_doc WHERE id=%1 FOR UPDATE").arg(p.order));
+            run(shipping, QStringLiteral("update mnf_app.app_doc set state=1 where id=%1").arg(p.order));
+            SecondClient sales(db, [&](Connection &own) { result = int(addOrderLine(own, entered)); });
+            QVERIFY2(sales.waitsForALock(), "the line writer did not wait for the shipment");
+            shipment.commit();
+            QVERIFY2(sales.finish(), qPrintable(sales.error));
+        }
+        QCOMPARE(result.load(), int(LineResult::OrderShipped));
+        QCOMPARE(linesOf(db, p.order), linesBefore);
+        QCOMPARE(countersOf(db, p.order), countersBefore);
+        QVERIFY(orderShippedMessage(p.order).contains(QStringLiteral("отгружена")));
     }
 
     void deleteOrderUnlessALineHasMovedOn_data()
@@ -313,6 +397,69 @@ private Q_SLOTS:
                                                   : QStringLiteral("%1/%2/10.0 %3/0/5.0")
                                                         .arg(p.product).arg(p.paint).arg(plain));
         QCOMPARE(groupState(db.connection(), p.order, int(p.product), int(p.paint)), deleted ? -1 : splitState);
+    }
+
+    // A delete and a client taking a line of the order into work at the same moment. The other
+    // client holds the order (as reservation and issue do) or only the line it changes; the
+    // delete waits for it and decides on the line as that client left it.
+    void deleteRacingALineTakenIntoWork_data()
+    {
+        QTest::addColumn<bool>("wholeOrder");  // deleteOrder, else the line's group
+        QTest::addColumn<bool>("orderLocked"); // the other client holds the order, else only the line
+        QTest::addColumn<bool>("committed");   // the other client commits, else rolls back
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("order; order held; taken") << true << true << true << false;
+        QTest::newRow("order; order held; given up") << true << true << false << true;
+        QTest::newRow("order; line held; taken") << true << false << true << false;
+        QTest::newRow("group; order held; taken") << false << true << true << false;
+        QTest::newRow("group; order held; given up") << false << true << false << true;
+        QTest::newRow("group; line held; taken") << false << false << true << false;
+    }
+    void deleteRacingALineTakenIntoWork()
+    {
+        QFETCH(bool, wholeOrder);
+        QFETCH(bool, orderLocked);
+        QFETCH(bool, committed);
+        QFETCH(bool, deleted);
+        TestDatabase db;
+        PlantFixture p(db);
+        const qlonglong plain = addPlainProduct(db, p);
+        QCOMPARE(addOrderLine(db.connection(), line(p.order, plain, 0, p.material)), LineResult::Written);
+        const QString linesBefore = linesOf(db, p.order);
+        const QString countersBefore = countersOf(db, p.order);
+
+        // The planner takes the painted line into work, not committed yet.
+        Connection planner;
+        QVERIFY2(planner.open(db.target(), QStringLiteral("sys"), QString()), qPrintable(planner.lastError()));
+        auto taking = std::make_unique<Transaction>(planner);
+        if (orderLocked)
+            run(planner, QStringLiteral("SELECT id FROM mnf_app.app_doc WHERE id=%1 FOR UPDATE").arg(p.order));
+        run(planner, QStringLiteral("update mnf_app.app_spec set state=1, accept=true where id=%1").arg(p.line));
+
+        std::atomic<int> result{-1};
+        SecondClient sales(db, [&](Connection &own) {
+            result = int(wholeOrder ? deleteOrder(own, p.order)
+                                    : deleteLineGroup(own, p.order, int(p.product), int(p.paint)));
+        });
+        QVERIFY2(sales.waitsForALock(), "the delete did not wait for the planner");
+        if (committed)
+            taking->commit();
+        else
+            taking->rollback();
+        QVERIFY2(sales.finish(), qPrintable(sales.error));
+
+        QCOMPARE(result.load(), int(deleted ? DeleteResult::Deleted : DeleteResult::Refused));
+        if (!deleted) {
+            QCOMPARE(linesOf(db, p.order), linesBefore);
+            QCOMPARE(countersOf(db, p.order), countersBefore);
+            QCOMPARE(count(db, QStringLiteral("select state from mnf_app.app_spec where id=%1").arg(p.line)), 1);
+        } else if (wholeOrder) {
+            QCOMPARE(count(db, QStringLiteral("select count(*) from mnf_app.app_doc where id=%1").arg(p.order)), 0);
+            QCOMPARE(linesOf(db, p.order), QString());
+        } else {
+            QCOMPARE(linesOf(db, p.order), QStringLiteral("%1/0/5.0").arg(plain));
+            QCOMPARE(countersOf(db, p.order), QStringLiteral("%1/0/5.0").arg(plain));
+        }
     }
 };
 
