@@ -1,5 +1,6 @@
 #include "form1_main_window.h"
 
+#include "command.h"
 #include "datamodule6.h"
 #include "screens.h"
 #include "messagebox.h"
@@ -16,6 +17,11 @@
 #include <QVBoxLayout>
 
 namespace {
+
+const QString kClearPath = QStringLiteral("База/Очистить базу");
+const QString kAdministrator =
+    QStringLiteral("SELECT coalesce((SELECT pg_has_role(oid, 'USAGE') FROM pg_roles WHERE rolname = 'orvane_admins'), false)");
+const QString kAdministratorsOnly = QStringLiteral("Очищать базу может только администратор (роль orvane_admins).");
 
 const char *const kClearScript =
     "SELECT truncate_tables('mnf_app');\n"
@@ -153,7 +159,7 @@ void Form1::buildMenu()
     m_actions.insert(QStringLiteral("Выход"), exit);
     connect(exit, &QAction::triggered, this, &QDialog::reject);
 
-    setMenuHandler(QStringLiteral("База/Очистить базу"), [this] { clearDatabase(); });
+    setMenuHandler(kClearPath, [this] { clearDatabase(); });
 }
 
 void Form1::setMenuHandler(const QString &path, std::function<void()> handler)
@@ -165,7 +171,21 @@ void Form1::setMenuHandler(const QString &path, std::function<void()> handler)
     // "Производство/Заявки" stays greyed out for good.
     const bool never = path == QStringLiteral("Производство/Заявки");
     m_handlers.insert(path, never ? nullptr : std::move(handler));
-    action->setEnabled(!never && bool(m_handlers.value(path)));
+    // Clearing the database is for administrators only.
+    const bool allowed = path != kClearPath || m_administrator;
+    action->setEnabled(!never && allowed && bool(m_handlers.value(path)));
+}
+
+bool Form1::isAdministrator(DataModule6 &dm)
+{
+    return Command(&dm.ADO_DB).scalar(kAdministrator).toBool();
+}
+
+void Form1::setAdministrator(bool administrator)
+{
+    m_administrator = administrator;
+    if (QAction *action = m_actions.value(kClearPath))
+        action->setEnabled(administrator && bool(m_handlers.value(kClearPath)));
 }
 
 void Form1::setBuildTexts(const QString &dateText, const QString &timeText)
@@ -205,9 +225,16 @@ void Form1::versionCheck()
 
 void Form1::clearDatabase()
 {
+    DataModule6 *dm = DataModule6::instance();
+    bool administrator = false;
+    if (!ui::runGuarded([&] { administrator = isAdministrator(*dm); }))
+        return;
+    if (!administrator) {
+        ui::MessageBox::error(kAdministratorsOnly);
+        return;
+    }
     if (!ui::MessageBox::ask(QStringLiteral("Очистить базу?"), QStringLiteral("Ошибка"), ui::MessageBox::Icon::Stop))
         return;
-    DataModule6 *dm = DataModule6::instance();
     ui::runGuarded([dm] {
         Transaction tx(dm->ADO_DB);
         dm->Control.close();

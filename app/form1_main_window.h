@@ -7,6 +7,7 @@
 #include <QHash>
 #include <functional>
 
+class DataModule6;
 class QAction;
 class QMenu;
 class QMenuBar;
@@ -37,8 +38,13 @@ public:
     // Connects an entry to what it opens and enables it.
     void setMenuHandler(const QString &path, std::function<void()> handler);
 
-    // "Очистить базу": asks, then empties the transactional data in one transaction.
+    // "Очистить базу": refuses a login that is no administrator (member of orvane_admins),
+    // asks, then empties the transactional data in one transaction.
     void clearDatabase();
+    // Whether the connection's login is an administrator; the login sets the menu from it
+    // (the clearing entry is enabled for administrators only).
+    static bool isAdministrator(DataModule6 &dm);
+    void setAdministrator(bool administrator);
 
 Q_SIGNALS:
     // The version check refused this client; the program ends after the message.
@@ -52,6 +58,7 @@ private:
     QString m_buildDateText;
     QString m_buildTimeText;
     bool m_checking = false;
+    bool m_administrator = false;
     QHash<QString, QAction *> m_actions;
     QHash<QString, QMenu *> m_menus;
     QHash<QString, std::function<void()>> m_handlers;

@@ -151,6 +151,9 @@ void Form23::login()
     const bool references = user.mayEditReferences();
     if (QMenu *menu = main->menu(QStringLiteral("Справочники")))
         menu->menuAction()->setEnabled(references);
+    bool administrator = false;
+    ui::runGuarded([&] { administrator = Form1::isAdministrator(*dm); });
+    main->setAdministrator(administrator);
 
     for (Dataset *shift : {&dm->Smena1, &dm->Smena2, &dm->Smena3, &dm->Smena4})
         shift->setParam(QStringLiteral("OK"), QStringLiteral("ta"));

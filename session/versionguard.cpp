@@ -1,6 +1,7 @@
 #include "versionguard.h"
 
 #include "datamodule6.h"
+#include "dberror.h"
 #include "transaction.h"
 
 #include <QList>
@@ -16,26 +17,28 @@ VersionVerdict checkVersion(DataModule6 &dm, const BuildStamp &build)
     const bool empty = ver.isEmpty();
     const BuildStamp seen{ver.field(QStringLiteral("d")).asInteger(), ver.field(QStringLiteral("t")).asInteger()};
     if (empty || seen < build) {
-        // Raise the stamp in one statement each, so that two clients starting at once never
-        // lower it: the row only moves forward.
-        Transaction tx(dm.ADO_DB);
-        if (empty) {
-            dm.cmd_all.setText(QStringLiteral("INSERT INTO ver (d, t) SELECT :d, :t WHERE NOT EXISTS (SELECT 1 FROM ver)"));
+        // The stamp is raised by the server's routine only: it creates the row on an empty
+        // table and only ever moves it forward, so two clients starting at once never lower it.
+        // A build later than the server's clock is refused there; such a client works on
+        // without raising the stamp (the clocks disagree, which is no reason to stop work).
+        try {
+            Transaction tx(dm.ADO_DB);
+            dm.cmd_all.setText(QStringLiteral("SELECT public.raise_ver_stamp(:d, :t)"));
             dm.cmd_all.setParam(QStringLiteral("d"), build.date);
             dm.cmd_all.setParam(QStringLiteral("t"), build.time);
             dm.cmd_all.exec();
+            tx.commit();
+        } catch (const DbError &e) {
+            if (e.sqlState() != QLatin1String("22023"))
+                throw;
+            qWarning("Version stamp not raised: %s", qPrintable(e.primaryMessage()));
         }
-        dm.cmd_all.setText(QStringLiteral("UPDATE ver SET d = :d, t = :t WHERE d < :d OR (d = :d AND t < :t)"));
-        dm.cmd_all.setParam(QStringLiteral("d"), build.date);
-        dm.cmd_all.setParam(QStringLiteral("t"), build.time);
-        dm.cmd_all.exec();
-        tx.commit();
     }
     ver.close();
     ver.open();
     ver.first();
-    if (empty)
-        dm.delim = ver.field(QStringLiteral("delim")).asString();
+    if (empty) // the row's own separator once it exists; the column's default until then
+        dm.delim = ver.isEmpty() ? QStringLiteral(".") : ver.field(QStringLiteral("delim")).asString();
     const BuildStamp now{ver.field(QStringLiteral("d")).asInteger(), ver.field(QStringLiteral("t")).asInteger()};
     ver.close();
     return build < now ? VersionVerdict::Refused : VersionVerdict::Accepted;

@@ -24,6 +24,18 @@ QString plainText(const QString &label)
     return t;
 }
 
+// Names `input` after its caption. A label that shows a value (a figure, a unit) is read out
+// as that value: its accessible name stays empty, so assistive technology takes its text and
+// follows every change of it; the caption describes it and names it as its buddy.
+void nameByCaption(QLabel *caption, QWidget *input, const QString &label)
+{
+    caption->setBuddy(input);
+    if (qobject_cast<QLabel *>(input))
+        input->setAccessibleDescription(plainText(label));
+    else
+        input->setAccessibleName(plainText(label));
+}
+
 } // namespace
 
 QPushButton *button(const QString &text, const QString &objectName)
@@ -36,8 +48,7 @@ QPushButton *button(const QString &text, const QString &objectName)
 FieldGroup &FieldGroup::row(const QString &label, QWidget *input)
 {
     auto *l = new QLabel(label);
-    l->setBuddy(input);
-    input->setAccessibleName(plainText(label));
+    nameByCaption(l, input, label);
     m_layout->addRow(l, input);
     m_builder->declared(input);
     return *this;
@@ -53,7 +64,6 @@ FieldGroup &FieldGroup::row(const QString &label, std::initializer_list<QWidget 
         line->addWidget(w, first ? 1 : 0);
         if (first) {
             input = w;
-            w->setAccessibleName(plainText(label));
         } else {
             // Companions (a "..." button) keep their natural width.
             w->setSizePolicy(QSizePolicy::Fixed, w->sizePolicy().verticalPolicy());
@@ -65,7 +75,7 @@ FieldGroup &FieldGroup::row(const QString &label, std::initializer_list<QWidget 
     }
     auto *l = new QLabel(label);
     if (input)
-        l->setBuddy(input);
+        nameByCaption(l, input, label);
     m_layout->addRow(l, line);
     return *this;
 }
@@ -91,8 +101,7 @@ Bar &Bar::add(QWidget *widget)
 Bar &Bar::add(const QString &label, QWidget *input)
 {
     auto *l = new QLabel(label);
-    l->setBuddy(input);
-    input->setAccessibleName(plainText(label));
+    nameByCaption(l, input, label);
     m_layout->addWidget(l);
     m_layout->addWidget(input);
     m_builder->declared(input);

@@ -34,7 +34,9 @@ class FormBuilder;
 class FieldGroup
 {
 public:
-    // A label and its input. The label is the input's buddy and accessible name.
+    // A label and its input. The label is the input's buddy and accessible name; an input that
+    // is itself a label (a value shown read-only) keeps its own text as its accessible name and
+    // gets the caption as its description.
     FieldGroup &row(const QString &label, QWidget *input);
     // A label and several widgets side by side (an input and its "..." button); the first
     // takes the label.

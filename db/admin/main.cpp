@@ -13,6 +13,7 @@
 #include "consistencycheck.h"
 #include "datagenerator.h"
 #include "dberror.h"
+#include "passwordprompt.h"
 #include "schemafiles.h"
 #include "schemaupdater.h"
 
@@ -77,7 +78,8 @@ bool parseOptions(const QStringList &arguments, Options &o)
     const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("Пользователь базы данных."),
                                   QStringLiteral("name"));
     const QCommandLineOption password(QStringLiteral("password"),
-                                      QStringLiteral("Пароль (без ключа действуют PGPASSWORD и ~/.pgpass)."),
+                                      QStringLiteral("Пароль, для сценариев (лучше PGPASSWORD или ~/.pgpass; без них"
+                                                     " пароль спрашивается в терминале)."),
                                       QStringLiteral("password"));
     const QCommandLineOption schema(QStringLiteral("schema"), QStringLiteral("Папка с файлами схемы."),
                                     QStringLiteral("dir"));
@@ -170,7 +172,16 @@ void requireCurrentSchema(Connection &connection, const Options &o)
 int runCommand(const Options &o)
 {
     Connection connection;
-    if (!connection.open(o.target, o.user, o.password)) {
+    bool open = connection.open(o.target, o.user, o.password);
+    // No password on the command line and none that libpq found (PGPASSWORD, ~/.pgpass), but
+    // the server wants one: a person at a terminal is asked for it.
+    if (!open && o.password.isEmpty() && inputIsTerminal() && serverWantsPassword(o.target, o.user, QString())) {
+        const QString password = readPasswordFromTerminal(
+            o.user.isEmpty() ? QStringLiteral("Пароль: ") : QStringLiteral("Пароль пользователя %1: ").arg(o.user));
+        if (!password.isNull())
+            open = connection.open(o.target, o.user, password);
+    }
+    if (!open) {
         err() << "Нет подключения к базе данных (" << describeTarget(o.target) << "): " << connection.lastError()
               << "\n";
         return Failed;

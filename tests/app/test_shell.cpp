@@ -9,6 +9,7 @@
 #include "screens.h"
 #include "grid.h"
 #include "manualclock.h"
+#include "plantlogins.h"
 #include "programend.h"
 #include "styles.h"
 #include "testdb.h"
@@ -380,6 +381,21 @@ private Q_SLOTS:
         }
     }
 
+    // A build later than the server's clock is not written into the stamp (the server refuses
+    // it), and the client works on without a message.
+    void buildLaterThanServerClock()
+    {
+        db->exec("INSERT INTO ver (d, t, delim) VALUES (20240318, 70372, '.')");
+        EndRecorder end;
+        ScriptedMessages messages;
+        QVERIFY(startProgram({"plant_db"}, QStringLiteral("Dec 31 2099"), QStringLiteral("23:59:59")));
+        screens::get<Form1>()->versionCheck();
+        QCOMPARE(db->scalar("select format('%s %s', d, t) from ver").toString(), QStringLiteral("20240318 70372"));
+        QCOMPARE(messages.count(), 0);
+        QVERIFY(end.codes.isEmpty());
+        QCOMPARE(DataModule6::instance()->delim, QStringLiteral("."));
+    }
+
     void refusalEndsByTimerWithBoxOpen()
     {
         db->exec("INSERT INTO ver (d, t, delim) VALUES (20300101, 0, '.')");
@@ -466,18 +482,57 @@ private Q_SLOTS:
         f.write(QStringLiteral("[plant_demo]\nhost=%1\nport=%2\ndbname=%3\n\n")
                     .arg(TestDatabase::socketDir()).arg(TestDatabase::port()).arg(plant.name()).toUtf8());
         f.close();
+        PlantLogins logins(plant);
+        const QString refusal = QStringLiteral("Очищать базу может только администратор (роль orvane_admins).");
+
+        // A plain login: the entry is disabled, and the action itself refuses before asking.
+        {
+            EndRecorder end;
+            ScriptedMessages messages;
+            QVERIFY(startProgram({"plant_demo"}, kBuildDate, kBuildTime));
+            QVERIFY(!screens::get<Form1>()->menuAction("База/Очистить базу")->isEnabled()); // before login: sys
+            screens::get<Form23>()->loginEdit()->setText(logins.plain);
+            screens::get<Form23>()->passwordEdit()->setText("x");
+            bool enabled = true;
+            DialogScript script;
+            script.onOpen<Form1>([&](Form1 &main) {
+                enabled = main.menuAction("База/Очистить базу")->isEnabled();
+                messages.expect(refusal);
+                main.clearDatabase();
+                main.reject();
+            });
+            screens::get<Form23>()->login();
+            QVERIFY(!enabled);
+            QCOMPARE(messages.texts(), QStringList{refusal});
+            QCOMPARE(messages.last().icon, MessageBox::Icon::Stop);
+            QCOMPARE(counts(transactional), transactionalBefore);
+            stopProgram();
+        }
+
+        // An administrator: asked first; No changes nothing, Yes empties the transactional data.
         EndRecorder end;
         ScriptedMessages messages;
         QVERIFY(startProgram({"plant_demo"}, kBuildDate, kBuildTime));
-        messages.answer(MessageBox::Button::No, "Очистить базу?");
-        screens::get<Form1>()->menuAction("База/Очистить базу")->trigger();
+        screens::get<Form23>()->loginEdit()->setText(logins.admin);
+        screens::get<Form23>()->passwordEdit()->setText("x");
+        bool enabled = false;
+        QList<int> afterNo;
+        DialogScript script;
+        script.onOpen<Form1>([&](Form1 &main) {
+            enabled = main.menuAction("База/Очистить базу")->isEnabled();
+            messages.answer(MessageBox::Button::No, "Очистить базу?");
+            main.menuAction("База/Очистить базу")->trigger();
+            afterNo = counts(transactional);
+            messages.answer(MessageBox::Button::Yes, "Очистить базу?");
+            main.menuAction("База/Очистить базу")->trigger();
+            main.reject();
+        });
+        screens::get<Form23>()->login();
+        QVERIFY(enabled);
+        QCOMPARE(afterNo, transactionalBefore);
+        QCOMPARE(messages.count(), 2); // no confirmation follows
         QCOMPARE(messages.last().caption, QStringLiteral("Ошибка"));
         QCOMPARE(messages.last().icon, MessageBox::Icon::Stop);
-        QCOMPARE(counts(transactional), transactionalBefore);
-
-        messages.answer(MessageBox::Button::Yes, "Очистить базу?");
-        screens::get<Form1>()->menuAction("База/Очистить базу")->trigger();
-        QCOMPARE(messages.count(), 2); // no confirmation follows
         for (int n : counts(transactional))
             QCOMPARE(n, 0);
         QCOMPARE(counts(reference), referenceBefore);
@@ -504,7 +559,8 @@ private Q_SLOTS:
         // "Заявки" under "Производство" can never be chosen, even when given a handler.
         main->setMenuHandler("Производство/Заявки", [] {});
         QVERIFY(!main->menuAction("Производство/Заявки")->isEnabled());
-        QVERIFY(main->menuAction("База/Очистить базу")->isEnabled());
+        // Before a login the program runs as the fixed account, no administrator.
+        QVERIFY(!main->menuAction("База/Очистить базу")->isEnabled());
         // "Выход" closes the main window.
         DialogScript script;
         script.onOpen<Form1>([](Form1 &m) { m.menuAction("Выход")->trigger(); });

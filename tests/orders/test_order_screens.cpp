@@ -19,6 +19,7 @@
 #include "programfixture.h"
 #include "testkit.h"
 
+#include <QAccessible>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -345,6 +346,8 @@ private Q_SLOTS:
             d.productButton()->click();
             unit = d.Label2->text();
             cost = d.costLabel->text();
+            // read out as the figure, not as its caption
+            QCOMPARE(QAccessible::queryAccessibleInterface(d.costLabel)->text(QAccessible::Name), cost);
             QCOMPARE(d.Edit2->text(), QStringLiteral("Полка П-800"));
             QCOMPARE(d.Ral, 1);
             QCOMPARE(d.MaterialId, int(p.material));

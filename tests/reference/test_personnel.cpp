@@ -11,7 +11,7 @@
 #include "pictures.h"
 #include "programfixture.h"
 #include "testkit.h"
-#include "../ui/typing.h"
+#include "typing.h"
 
 #include <QAction>
 #include <QLineEdit>

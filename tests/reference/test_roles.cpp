@@ -10,7 +10,7 @@
 #include "pictures.h"
 #include "programfixture.h"
 #include "testkit.h"
-#include "../ui/typing.h"
+#include "typing.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -4,6 +4,7 @@
 #include "connection.h"
 #include "dberror.h"
 #include "plantfixture.h"
+#include "plantlogins.h"
 #include "testdb.h"
 
 #include <QSqlQuery>
@@ -278,7 +279,7 @@ private Q_SLOTS:
         QCOMPARE(db.scalar("select count(*) from ver").toInt(), 1);
     }
 
-    // The whole clearing script, run statement by statement by a plant user.
+    // The whole clearing script, run statement by statement by an administrator.
     void clearingTheDatabaseKeepsReferenceData()
     {
         TestDatabase db;
@@ -288,8 +289,9 @@ private Q_SLOTS:
         db.exec(QStringLiteral("insert into accounts_dep.h_tabel(smena, w_id, month, year, d18) values(1, %1, 3, 2024, 8)")
                     .arg(p.worker));
         db.exec(QStringLiteral("update cmn_inventory_items.inventory_items set cost_price = 99 where id = %1").arg(p.product));
+        PlantLogins logins(db);
         Connection user;
-        QVERIFY2(user.open(db.target(), QStringLiteral("sys"), QString()), qPrintable(user.lastError()));
+        QVERIFY2(user.open(db.target(), logins.admin, QString()), qPrintable(user.lastError()));
         const QString script = QStringLiteral(
             "SELECT truncate_tables('mnf_app');\ntruncate table mnf_proc_tech.tp_operation;truncate table accounts_dep.smena;"
             "truncate table accounts_dep.h_tabel;truncate table accounts_dep.person_temp;SELECT truncate_tables('stk_stocks');"

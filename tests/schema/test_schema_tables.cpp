@@ -1,6 +1,6 @@
 // The tables as the screens use them: defaults the screens leave to the database, the rows with
 // id 0 that inner-join lists need, cascades and the shipment counter, the movement log, day-first
-// dates, refusals to delete rows in use, and what the plant's users may and may not do.
+// dates and refusals to delete rows in use. What the plant's logins may do is in test_rights.
 
 #include "command.h"
 #include "connection.h"
@@ -362,50 +362,6 @@ private Q_SLOTS:
         QCOMPARE(error.contains(QStringLiteral("используется")), refused);
         if (!refused)
             QVERIFY2(error.isEmpty(), qPrintable(error));
-    }
-
-    // The plant's users work through the group role: what the client does is allowed, the rest not.
-    void userPrivileges_data()
-    {
-        QTest::addColumn<QString>("statement");
-        QTest::addColumn<bool>("allowed");
-        QTest::newRow("add a person") << "INSERT INTO cmn_contractor.person (s_caption, s_second_name, s_first_name, s_third_name,"
-                                         " id_staffpos, id_department, id_role) select 'А Б В', 'А', 'Б', 'В', id_staffpos,"
-                                         " id_department, id_role from cmn_contractor.person limit 1" << true;
-        QTest::newRow("raise the version stamp") << "update ver set d=20300101, t=1" << true;
-        QTest::newRow("read logins") << "select * from adm_user.users" << true;
-        QTest::newRow("clear orders") << "SELECT truncate_tables('mnf_app')" << true;
-        QTest::newRow("clear shift records") << "truncate table accounts_dep.smena" << true;
-        QTest::newRow("take a purchase request id") << "select stk_purchase.ins_purch_doc({worker}, '01.04.2024')" << true;
-        QTest::newRow("read the movement log") << "select * from stk_stocks.stk_move" << true;
-        QTest::newRow("add a login") << "insert into adm_user.users(s_name) values('x')" << false;
-        QTest::newRow("write the movement log") << "insert into stk_stocks.stk_move(cnt) values(1)" << false;
-        QTest::newRow("change units of measure") << "update cmn_msm.msm set s_identification='x'" << false;
-        QTest::newRow("change item types") << "delete from cmn_inventory_items.ii_type" << false;
-        QTest::newRow("change the applied schema record") << "delete from schema_version" << false;
-        QTest::newRow("create a table") << "create table public.x(a int)" << false;
-        QTest::newRow("clear reference data") << "SELECT truncate_tables('cmn_contractor')" << false;
-    }
-    void userPrivileges()
-    {
-        QFETCH(QString, statement);
-        QFETCH(bool, allowed);
-        TestDatabase db;
-        PlantFixture plant(db);
-        Connection user;
-        QVERIFY2(user.open(db.target(), QStringLiteral("sys"), QString()), qPrintable(user.lastError()));
-        QString error;
-        try {
-            Command(&user).exec(fill(statement, plant));
-        } catch (const DbError &e) {
-            error = e.message();
-        }
-        if (allowed)
-            QVERIFY2(error.isEmpty(), qPrintable(error));
-        else
-            QVERIFY2(error.contains(QStringLiteral("permission denied")) || error.contains(QStringLiteral("доступ")),
-                     qPrintable(error));
-        QCOMPARE(db.scalar("select rolsuper or rolcreaterole or rolcreatedb from pg_roles where rolname = 'sys'").toBool(), false);
     }
 };
 

@@ -11,6 +11,7 @@
 #include "typing.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -72,6 +73,7 @@ private Q_SLOTS:
     void styleFile();
 
     void builderLabelsAndTabOrder();
+    void builderValueLabelsReadAsTheirValues();
 };
 
 void TestWidgets::numberKeys_data()
@@ -350,6 +352,54 @@ void TestWidgets::builderLabelsAndTabOrder()
                                    "Button1", "Button2"}));
 
     QVERIFY(savePicture(form, QStringLiteral("form_builder")));
+}
+
+// A label that shows a figure is read out as the figure, also after it changes; its caption
+// describes it and stays its buddy. Inputs keep their caption as their name.
+void TestWidgets::builderValueLabelsReadAsTheirValues()
+{
+    Dialog form;
+    auto *quantity = named<QLineEdit>(QStringLiteral("quantityBox"));
+    auto *unit = named<QLabel>(QStringLiteral("Label2"), QStringLiteral("шт"));
+    auto *cost = named<QLabel>(QStringLiteral("costLabel"));
+    auto *total = named<QLabel>(QStringLiteral("totalLabel"), QStringLiteral("0"));
+    {
+        FormBuilder b(&form);
+        b.group(QStringLiteral("Строка"))
+            .row(QStringLiteral("Количество:"), {quantity, unit})
+            .row(QStringLiteral("Себестоимость (с НДС):"), cost);
+        b.bar().add(QStringLiteral("&Итого:"), total);
+    }
+    cost->setText(QStringLiteral("1 234,50"));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+    auto nameOf = [](QWidget *w) { return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name); };
+    auto captionOf = [&form](QWidget *w) {
+        for (QLabel *l : form.findChildren<QLabel *>())
+            if (l->buddy() == w)
+                return l->text();
+        return QString();
+    };
+    QCOMPARE(nameOf(quantity), QStringLiteral("Количество:"));
+    QCOMPARE(nameOf(unit), QStringLiteral("шт"));
+    QCOMPARE(nameOf(cost), QStringLiteral("1 234,50"));
+    QCOMPARE(nameOf(total), QStringLiteral("0"));
+    QCOMPARE(cost->accessibleDescription(), QStringLiteral("Себестоимость (с НДС):"));
+    QCOMPARE(total->accessibleDescription(), QStringLiteral("Итого:"));
+    QCOMPARE(captionOf(cost), QStringLiteral("Себестоимость (с НДС):"));
+    QCOMPARE(captionOf(total), QStringLiteral("&Итого:"));
+    // The caption is the value's label for assistive technology too.
+    const auto labelledBy = QAccessible::queryAccessibleInterface(cost)->relations(QAccessible::Label);
+    QStringList labels; // the caption, and the group box around it
+    for (const auto &[label, relation] : labelledBy)
+        labels << label->text(QAccessible::Name);
+    QVERIFY2(labels.contains(QStringLiteral("Себестоимость (с НДС):")), qPrintable(labels.join(" | ")));
+
+    cost->setText(QStringLiteral("980"));
+    total->setText(QStringLiteral("12"));
+    QCOMPARE(nameOf(cost), QStringLiteral("980"));
+    QCOMPARE(nameOf(total), QStringLiteral("12"));
 }
 
 QTEST_MAIN(TestWidgets)

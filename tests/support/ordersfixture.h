@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../schema/plantfixture.h"
+#include "plantfixture.h"
 
 #include "datamodule6.h"
 #include "form41_orders.h"
