@@ -316,7 +316,7 @@ int Dataset::Field::asInteger() const
 {
     const qint64 v = asInt64();
     if (v < qint64(INT_MIN) || v > qint64(INT_MAX))
-        throw DbError(QStringLiteral("Значение поля «%1» (%2) слишком велико для целого числа.")
+        throw DbError(QStringLiteral("Значение поля «%1» (%2) не помещается в целое число.")
                           .arg(m_ds->m_columns[size_t(m_column)].name)
                           .arg(v));
     return int(v);
