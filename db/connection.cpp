@@ -375,8 +375,16 @@ PgResult Connection::run(const QString &sql, const QHash<QString, QVariant> &par
         QString primary = field(r, PG_DIAG_MESSAGE_PRIMARY);
         if (primary.isEmpty())
             primary = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
-        throw DbError::fromServer(field(r, PG_DIAG_SQLSTATE), primary, field(r, PG_DIAG_MESSAGE_DETAIL), sql,
-                                  field(r, PG_DIAG_TABLE_NAME));
+        DbError::ServerReport report;
+        report.sqlState = field(r, PG_DIAG_SQLSTATE);
+        report.primary = primary;
+        report.detail = field(r, PG_DIAG_MESSAGE_DETAIL);
+        report.schema = field(r, PG_DIAG_SCHEMA_NAME);
+        report.table = field(r, PG_DIAG_TABLE_NAME);
+        report.column = field(r, PG_DIAG_COLUMN_NAME);
+        report.dataType = field(r, PG_DIAG_DATATYPE_NAME);
+        report.constraint = field(r, PG_DIAG_CONSTRAINT_NAME);
+        throw DbError::fromServer(report, sql);
     }
     return kept;
 }

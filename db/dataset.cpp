@@ -277,6 +277,14 @@ qint64 Dataset::Field::asInt64() const
     if (isNull())
         return 0;
     const Column &c = m_ds->m_columns[size_t(m_column)];
+    // Rounded to the nearest; what has no whole-number value (not-a-number, the infinities,
+    // 2^63 and beyond either way) is refused rather than guessed.
+    const auto wholeNumber = [&c](double value) -> qint64 {
+        if (!(value >= -0x1p63 && value < 0x1p63))
+            throw DbError(QStringLiteral("Значение поля «%1» (%2) не является целым числом, с которым может работать программа.")
+                              .arg(c.name, QString::number(value, 'g', 17)));
+        return qRound64(value);
+    };
     switch (c.kind) {
     case Kind::Int:
     case Kind::Bool:
@@ -284,13 +292,18 @@ qint64 Dataset::Field::asInt64() const
     case Kind::DateTime:
         return c.ints[size_t(m_row)];
     case Kind::Double:
-        return qRound64(c.doubles[size_t(m_row)]);
+        return wholeNumber(c.doubles[size_t(m_row)]);
     case Kind::Text: {
         QString t = textAt(c, size_t(m_row)).trimmed().toString();
         t.replace(QLatin1Char(','), QLatin1Char('.'));
         bool ok = false;
         const qint64 v = t.toLongLong(&ok);
-        return ok ? v : qRound64(t.toDouble());
+        if (ok)
+            return v;
+        const double d = t.toDouble(&ok);
+        if (!ok && !std::isinf(d))
+            return 0; // no number at all
+        return wholeNumber(d);
     }
     case Kind::Other:
         return c.others[size_t(m_row)].toLongLong();
@@ -298,9 +311,15 @@ qint64 Dataset::Field::asInt64() const
     return 0;
 }
 
+// Refused, like asInt64(), when the value does not fit an int.
 int Dataset::Field::asInteger() const
 {
-    return int(asInt64());
+    const qint64 v = asInt64();
+    if (v < qint64(INT_MIN) || v > qint64(INT_MAX))
+        throw DbError(QStringLiteral("Значение поля «%1» (%2) не помещается в целое число.")
+                          .arg(m_ds->m_columns[size_t(m_column)].name)
+                          .arg(v));
+    return int(v);
 }
 
 double Dataset::Field::asFloat() const

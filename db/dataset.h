@@ -40,6 +40,9 @@ public:
     {
     public:
         bool isNull() const;
+        // Whole numbers: a fraction is rounded to the nearest; not-a-number, the infinities and
+        // what does not fit the result are refused with DbError (a null reads as 0, a text
+        // that is no number as 0). asBoolean() of a number is asInt64() != 0.
         int asInteger() const;
         qint64 asInt64() const;
         double asFloat() const;

@@ -21,7 +21,9 @@ struct Token
 
 DbError syntaxError(const QString &text, qsizetype pos, const QString &what)
 {
-    return DbError(QStringLiteral("Ошибка в выражении фильтра \"%1\" (позиция %2): %3").arg(text).arg(pos + 1).arg(what));
+    // A text too long to read in a message box is shown by its beginning.
+    const QString shown = text.size() > 200 ? text.left(200) + QChar(0x2026) : text;
+    return DbError(QStringLiteral("Ошибка в выражении фильтра \"%1\" (позиция %2): %3").arg(shown).arg(pos + 1).arg(what));
 }
 
 std::vector<Token> tokenize(const QString &s)
@@ -60,7 +62,8 @@ std::vector<Token> tokenize(const QString &s)
             i = j + 1;
         } else if (c.isDigit() || (c == QLatin1Char('.') && i + 1 < n && s.at(i + 1).isDigit())
                    || (c == QLatin1Char('-') && i + 1 < n && (s.at(i + 1).isDigit() || s.at(i + 1) == QLatin1Char('.'))
-                       && (out.empty() || out.back().kind == Tok::Op || out.back().kind == Tok::LParen))) {
+                       && (out.empty() || out.back().kind == Tok::Op || out.back().kind == Tok::LParen
+                           || out.back().kind == Tok::And || out.back().kind == Tok::Or || out.back().kind == Tok::Not))) {
             qsizetype j = c == QLatin1Char('-') ? i + 1 : i;
             while (j < n && (s.at(j).isDigit() || s.at(j) == QLatin1Char('.')))
                 ++j;
@@ -175,6 +178,22 @@ public:
     }
 
 private:
+    // Parentheses and "not" nest by recursion (and so do binding, evaluation and the tree's
+    // destruction): a text nested deeper than any typed filter is refused before the stack is.
+    static constexpr int kMaxDepth = 200;
+
+    struct Nesting
+    {
+        explicit Nesting(Parser &p) : m_parser(p)
+        {
+            if (++m_parser.m_depth > kMaxDepth)
+                throw syntaxError(m_parser.m_text, m_parser.peek().pos,
+                                  QStringLiteral("слишком глубокая вложенность (больше %1 уровней скобок и \"not\")").arg(kMaxDepth));
+        }
+        ~Nesting() { --m_parser.m_depth; }
+        Parser &m_parser;
+    };
+
     const Token &peek() const { return m_tokens[m_pos]; }
     const Token &take() { return m_tokens[m_pos++]; }
 
@@ -209,6 +228,7 @@ private:
     std::unique_ptr<Node> parseNot()
     {
         if (peek().kind == Tok::Not) {
+            const Nesting nesting(*this);
             take();
             auto node = std::make_unique<Node>(Node::Kind::Not);
             node->children.push_back(parseNot());
@@ -220,6 +240,7 @@ private:
     std::unique_ptr<Node> parsePrimary()
     {
         if (peek().kind == Tok::LParen) {
+            const Nesting nesting(*this);
             take();
             auto node = parseOr();
             if (peek().kind != Tok::RParen)
@@ -328,6 +349,7 @@ private:
     std::vector<Token> m_tokens;
     QStringList &m_fields;
     size_t m_pos = 0;
+    int m_depth = 0;
 };
 
 // Does `piece` (with "_" for any one character) match `text` at `at`?
@@ -397,17 +419,18 @@ bool textToNumber(const QString &text, double &out)
 }
 
 // A date, or a date and time, as a moment: the Julian day with the time as its fraction.
+// The time follows a blank or a "T" (literals arrive folded: "t").
 bool textToDay(const QString &text, double &out)
 {
     const QString t = text.trimmed();
-    const QString datePart = t.section(QLatin1Char(' '), 0, 0).section(QLatin1Char('T'), 0, 0);
+    const QString datePart = t.section(QLatin1Char(' '), 0, 0).section(QLatin1Char('T'), 0, 0, QString::SectionCaseInsensitiveSeps);
     QDate d = QDate::fromString(datePart, QStringLiteral("dd.MM.yyyy"));
     if (!d.isValid())
         d = QDate::fromString(datePart.left(10), Qt::ISODate);
     if (!d.isValid())
         return false;
     QString timePart = t.mid(datePart.size()).trimmed();
-    if (timePart.startsWith(QLatin1Char('T')))
+    if (timePart.startsWith(QLatin1Char('T'), Qt::CaseInsensitive))
         timePart.remove(0, 1);
     QTime time(0, 0);
     if (!timePart.isEmpty()) {

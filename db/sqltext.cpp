@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 QString NormalizeDecimal(const QString &text, const QString &delim)
 {
@@ -73,7 +74,8 @@ QString decimalText(double value)
         return QStringLiteral("0");
     if (value == 0)
         return QStringLiteral("0");
-    // Shortest round-trip text up to 15 significant digits.
+    // The fewest significant digits (at most 15) that read back as the value. Digits past the
+    // 15th are never made up: a value that needs more is written with its first 15 and zeros.
     char buf[64];
     int precision = 1;
     for (; precision < 15; ++precision) {
@@ -81,21 +83,28 @@ QString decimalText(double value)
         if (std::strtod(buf, nullptr) == value)
             break;
     }
-    // Write it in positional notation with exactly the digits needed.
     std::snprintf(buf, sizeof buf, "%.*e", precision - 1, value);
-    const double rounded = std::strtod(buf, nullptr);
-    const int exponent = int(std::floor(std::log10(std::fabs(rounded))));
-    const int decimals = std::max(0, precision - 1 - exponent);
-    QString text = QString::number(rounded, 'f', decimals);
-    if (text.contains(QLatin1Char('.'))) {
-        while (text.endsWith(QLatin1Char('0')))
-            text.chop(1);
-        if (text.endsWith(QLatin1Char('.')))
-            text.chop(1);
-    }
-    if (text == QLatin1String("-0"))
-        text = QStringLiteral("0");
-    return text;
+    // buf is "[-]d.ddde[+-]x": place the digits around the decimal point by the exponent.
+    const char *p = buf;
+    const bool negative = *p == '-';
+    if (negative)
+        ++p;
+    QString digits;
+    for (; *p && *p != 'e'; ++p)
+        if (*p != '.')
+            digits += QLatin1Char(*p);
+    const int exponent = *p == 'e' ? std::atoi(p + 1) : 0;
+    while (digits.size() > 1 && digits.endsWith(QLatin1Char('0')))
+        digits.chop(1);
+    QString text;
+    const int point = exponent + 1; // digits before the decimal point
+    if (point <= 0)
+        text = QLatin1String("0.") + QString(-point, QLatin1Char('0')) + digits;
+    else if (point >= digits.size())
+        text = digits + QString(point - digits.size(), QLatin1Char('0'));
+    else
+        text = digits.left(point) + QLatin1Char('.') + digits.mid(point);
+    return negative ? QLatin1Char('-') + text : text;
 }
 
 QString russianDecimalText(double value)

@@ -24,7 +24,9 @@ QString sqlToDate(const QDate &date);                      // to_date('18.03.202
 QString sqlToTimestamp(const QDateTime &dateTime);         // to_timestamp('18.03.2024 19:32:52', 'DD.MM.YYYY HH24:MI:SS')
 
 // Shortest decimal text of a computed number (at most 15 significant digits, never an
-// exponent), with a decimal point.
+// exponent), with a decimal point. A number that needs more digits keeps its first 15 and is
+// filled with zeros up to the point (74534178591819728 -> 74534178591819700); not-a-number and
+// the infinities, which no column of ours holds, are written as "0".
 QString decimalText(double value);
 // The same with the Russian decimal comma, as numbers are shown to users.
 QString russianDecimalText(double value);

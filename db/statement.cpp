@@ -2,26 +2,15 @@
 
 #include "connection.h"
 #include "dberror.h"
+#include "sqllexer.h"
 #include "sqlscript.h"
 #include "transaction.h"
 
 namespace {
 
-bool isNameStart(QChar c)
-{
-    return c.isLetter() || c == QLatin1Char('_');
-}
-
-bool isNameChar(QChar c)
-{
-    return c.isLetterOrNumber() || c == QLatin1Char('_');
-}
-
-
-} // namespace
-
-namespace {
-
+// The ":name" parameters of a text, read as the server reads it (quoted texts and names,
+// comments, dollar-quoted bodies and "::" casts hold none). A name is what a psql variable's
+// is: letters, digits and "_", no "$".
 QStringList scanParameters(const QString &sql, QString *positionalSql, bool numbered)
 {
     QStringList distinct;
@@ -37,65 +26,33 @@ QStringList scanParameters(const QString &sql, QString *positionalSql, bool numb
         i = end;
     };
     while (i < n) {
-        const QChar c = sql.at(i);
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+        qsizetype end = 0;
+        const SqlToken token = sqlToken(sql, i, end);
+        if (token != SqlToken::Other || sql.at(i) != QLatin1Char(':')) {
+            copyUntil(end);
+        } else if (i + 1 < n && sql.at(i + 1) == QLatin1Char(':')) {
+            copyUntil(i + 2);
+        } else if (i + 1 < n && isSqlNameStart(sql.at(i + 1))) {
             qsizetype j = i + 1;
-            while (j < n) {
-                if (sql.at(j) == c) {
-                    if (j + 1 < n && sql.at(j + 1) == c) {
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
+            while (j < n && isSqlNameChar(sql.at(j)))
                 ++j;
-            }
-            copyUntil(std::min(n, j + 1));
-        } else if (c == QLatin1Char('-') && i + 1 < n && sql.at(i + 1) == QLatin1Char('-')) {
-            qsizetype j = sql.indexOf(QLatin1Char('\n'), i);
-            copyUntil(j < 0 ? n : j);
-        } else if (c == QLatin1Char('/') && i + 1 < n && sql.at(i + 1) == QLatin1Char('*')) {
-            qsizetype j = sql.indexOf(QLatin1String("*/"), i + 2);
-            copyUntil(j < 0 ? n : j + 2);
-        } else if (c == QLatin1Char('$')) {
-            // Dollar quote: $tag$ ... $tag$
-            qsizetype j = i + 1;
-            while (j < n && isNameChar(sql.at(j)))
-                ++j;
-            if (j < n && sql.at(j) == QLatin1Char('$') && (j == i + 1 || isNameStart(sql.at(i + 1)))) {
-                const QString tag = sql.mid(i, j - i + 1);
-                qsizetype end = sql.indexOf(tag, j + 1);
-                copyUntil(end < 0 ? n : end + tag.size());
-            } else {
-                copyUntil(j);
-            }
-        } else if (c == QLatin1Char(':')) {
-            if (i + 1 < n && sql.at(i + 1) == QLatin1Char(':')) {
-                copyUntil(i + 2);
-            } else if (i + 1 < n && isNameStart(sql.at(i + 1))) {
-                qsizetype j = i + 1;
-                while (j < n && isNameChar(sql.at(j)))
-                    ++j;
-                const QString name = sql.mid(i + 1, j - i - 1);
-                names << name;
-                if (positionalSql) {
-                    if (numbered) {
-                        qsizetype k = 0;
-                        while (k < distinct.size() && distinct.at(k).compare(name, Qt::CaseInsensitive) != 0)
-                            ++k;
-                        if (k == distinct.size())
-                            distinct << name;
-                        out += QLatin1Char('$') + QString::number(k + 1);
-                    } else {
-                        out += QLatin1Char('?');
-                    }
+            const QString name = sql.mid(i + 1, j - i - 1);
+            names << name;
+            if (positionalSql) {
+                if (numbered) {
+                    qsizetype k = 0;
+                    while (k < distinct.size() && distinct.at(k).compare(name, Qt::CaseInsensitive) != 0)
+                        ++k;
+                    if (k == distinct.size())
+                        distinct << name;
+                    out += QLatin1Char('$') + QString::number(k + 1);
+                } else {
+                    out += QLatin1Char('?');
                 }
-                i = j;
-            } else {
-                copyUntil(i + 1);
             }
+            i = j;
         } else {
-            copyUntil(i + 1);
+            copyUntil(end);
         }
     }
     if (positionalSql)

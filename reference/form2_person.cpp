@@ -4,6 +4,7 @@
 #include "command.h"
 #include "datamodule6.h"
 #include "lookupbox.h"
+#include "messagebox.h"
 #include "screens.h"
 
 #include <QLineEdit>
@@ -69,12 +70,31 @@ void Form2::openLists()
     }
 }
 
-// The full name, "surname name patronymic".
+QString Form2::fullName() const
+{
+    return valueOf(QStringLiteral("s_second_name")).toString() + QLatin1Char(' ')
+           + valueOf(QStringLiteral("s_first_name")).toString() + QLatin1Char(' ')
+           + valueOf(QStringLiteral("s_third_name")).toString();
+}
+
+// The full name goes into one column: the three boxes fit their own columns, but together they
+// may not fit it. Counted in characters, as the server counts them.
+bool Form2::mayWrite()
+{
+    const int limit = textLimit(QStringLiteral("s_caption"));
+    if (limit > 0 && fullName().toUcs4().size() > limit) {
+        ui::MessageBox::error(
+            QStringLiteral("ФИО слишком длинное: фамилия, имя и отчество вместе (через пробел) должны занимать "
+                           "не больше %1 символов.")
+                .arg(limit));
+        return false;
+    }
+    return true;
+}
+
 void Form2::bindExtra(Command &command)
 {
-    command.setParam(QStringLiteral("caption"), valueOf(QStringLiteral("s_second_name")).toString() + QLatin1Char(' ')
-                                                    + valueOf(QStringLiteral("s_first_name")).toString() + QLatin1Char(' ')
-                                                    + valueOf(QStringLiteral("s_third_name")).toString());
+    command.setParam(QStringLiteral("caption"), fullName());
 }
 
 void Form2::shown()

@@ -33,8 +33,13 @@ public:
 
 protected:
     void openLists() override;
+    bool mayWrite() override;
     void bindExtra(Command &command) override;
     void shown() override;
     void activated() override;
     void closed() override;
+
+private:
+    // "surname name patronymic", as it is stored.
+    QString fullName() const;
 };

@@ -496,6 +496,7 @@ void EditDialog::capTextBoxes()
     } catch (const DbError &) {
         return; // without the limits the server still refuses a text too long
     }
+    m_textLimits = limits;
     for (const Field &f : m_fields) {
         auto *box = qobject_cast<QLineEdit *>(f.m_widget);
         const int limit = limits.value(shape.columnOfParam.value(f.m_param), -1);

@@ -168,6 +168,9 @@ protected:
 
     // The value a field would write.
     QVariant valueOf(const QString &column) const;
+    // How many characters a text column of the written table holds (-1 when not known); read
+    // with the columns' lengths when the editor is first prepared.
+    int textLimit(const QString &column) const { return m_textLimits.value(column, -1); }
 
 private:
     Field &addField(const QString &column, QWidget *widget);
@@ -189,6 +192,7 @@ private:
     QVariant m_keyValue;
     QHash<QString, QVariant> m_shownValues; // field column -> value shown
     bool m_capped = false;
+    QHash<QString, int> m_textLimits; // text column -> characters it holds
     std::vector<Dataset *> m_choices; // the choosers' own lists (children of the dialog)
     ui::FormBuilder *m_form = nullptr;
     ui::FieldGroup *m_group = nullptr;

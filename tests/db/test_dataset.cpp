@@ -235,6 +235,64 @@ private Q_SLOTS:
         QVERIFY(!missing.isOpen());
     }
 
+    // Whole numbers from any column: rounded to the nearest, and refused (DbError) where there
+    // is no such number to give — never a value made up by an undefined conversion.
+    void wholeNumbers_data()
+    {
+        QTest::addColumn<QString>("value"); // an SQL expression
+        QTest::addColumn<QString>("int64");
+        QTest::addColumn<QString>("integer");
+        QTest::addColumn<QString>("boolean");
+        const QString no = "refused";
+        QTest::newRow("half rounds up") << "2.5::float8" << "3" << "3" << "true";
+        QTest::newRow("numeric") << "(-2.4)::numeric" << "-2" << "-2" << "true";
+        QTest::newRow("zero") << "0.0::float8" << "0" << "0" << "false";
+        QTest::newRow("not a number") << "'NaN'::float8" << no << no << no;
+        QTest::newRow("numeric not a number") << "'NaN'::numeric" << no << no << no;
+        QTest::newRow("infinity") << "'Infinity'::float8" << no << no << no;
+        QTest::newRow("minus infinity") << "'-Infinity'::float8" << no << no << no;
+        QTest::newRow("2^63") << "9223372036854775808::numeric" << no << no << no;
+        QTest::newRow("2^63 - 1 as a double is 2^63") << "9223372036854775807::float8" << no << no << no;
+        QTest::newRow("-2^63") << "(-9223372036854775808)::float8" << "-9223372036854775808" << no << "true";
+        QTest::newRow("largest double") << "1.7976931348623157e308::float8" << no << no << no;
+        QTest::newRow("bigint beyond int") << "3000000000::bigint" << "3000000000" << no << "true";
+        QTest::newRow("int's least") << "(-2147483648)::integer" << "-2147483648" << "-2147483648" << "true";
+        QTest::newRow("text with a comma") << "'12,6'::text" << "13" << "13" << "false";
+        QTest::newRow("text too large") << "'1e400'::text" << no << no << "false";
+        QTest::newRow("text not a number") << "'abc'::text" << "0" << "0" << "false";
+    }
+    void wholeNumbers()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, int64);
+        QFETCH(QString, integer);
+        QFETCH(QString, boolean);
+        Dataset ds(&db->connection());
+        ds.setSql("select " + value + " as v");
+        ds.open();
+        const Dataset::Field f = ds.field("v");
+        auto attempt = [](auto read) -> QString {
+            try {
+                return QVariant(read()).toString();
+            } catch (const DbError &e) {
+                return e.message().contains("«v»") ? QStringLiteral("refused") : e.message();
+            }
+        };
+        QCOMPARE(attempt([&] { return f.asInt64(); }), int64);
+        QCOMPARE(attempt([&] { return f.asInteger(); }), integer);
+        QCOMPARE(attempt([&] { return f.asBoolean(); }), boolean);
+    }
+
+    // A number past a double's 15 safe digits is shown with those digits and zeros.
+    void longNumbersShownWithoutMadeUpDigits()
+    {
+        Dataset ds(&db->connection());
+        ds.setSql("select 74534178591819728::numeric as a, 1.7976931348623157e308::float8 as b");
+        ds.open();
+        QCOMPARE(ds.field("a").asString(), QStringLiteral("74534178591819700"));
+        QCOMPARE(ds.field("b").asString(), QStringLiteral("179769313486232") + QString(294, '0'));
+    }
+
     void failingOpenReportsServerMessage()
     {
         Dataset ds(&db->connection());

@@ -115,6 +115,18 @@ private Q_SLOTS:
         QTest::newRow("date compare") << "d_date < '19.03.2024'" << L{1, 3, 5};
         QTest::newRow("number given as text") << "id = '2'" << L{2};
         QTest::newRow("field name case ignored") << "ID_NOM = 7" << L{2};
+        QTest::newRow("negative number after and") << "tp_cnt>0 and -1<type" << L{1, 5};
+        QTest::newRow("negative number after or") << "id=2 or -1=type" << L{2, 4};
+        QTest::newRow("negative number after not") << "not -1=type" << L{1, 2, 3, 5};
+        QTest::newRow("negative fraction after AND") << "id>0 AND -.5>type" << L{4};
+        // The time of a date-time literal counts, written after a blank or a "T".
+        QTest::newRow("date-time with T") << "d_date < '2024-03-18T16:53:37'" << L{1, 3, 5};
+        QTest::newRow("date-time with t") << "d_date < '2024-03-18t16:53'" << L{1, 3, 5};
+        QTest::newRow("date-time with a blank") << "d_date < '18.03.2024 16:53:37'" << L{1, 3, 5};
+        QTest::newRow("date-time at midnight") << "d_date < '2024-03-18T00:00:00'" << L{3};
+        QTest::newRow("200 parentheses deep")
+            << QString("(").repeated(200) + "id=1" + QString(")").repeated(200) << L{1};
+        QTest::newRow("200 nots") << QString("not ").repeated(200) + "id=1" << L{1};
     }
     void filters()
     {
@@ -149,6 +161,29 @@ private Q_SLOTS:
             refused = !e.message().isEmpty();
         }
         QVERIFY2(refused, qPrintable(expression));
+    }
+
+    // Nesting deeper than any typed filter is refused with a readable message, before the
+    // parser's recursion can run out of stack (in an optimised build too).
+    void deepNestingRefused_data()
+    {
+        QTest::addColumn<QString>("expression");
+        QTest::newRow("201 parentheses") << QString("(").repeated(201) + "id=1" + QString(")").repeated(201);
+        QTest::newRow("40 000 parentheses") << QString("(").repeated(40000) + "id=1" + QString(")").repeated(40000);
+        QTest::newRow("40 000 open parentheses") << QString("(").repeated(40000);
+        QTest::newRow("100 000 nots") << QString("not ").repeated(100000) + "id=1";
+        QTest::newRow("nots and parentheses mixed") << QString("not (").repeated(30000) + "id=1" + QString(")").repeated(30000);
+    }
+    void deepNestingRefused()
+    {
+        QFETCH(QString, expression);
+        try {
+            FilterExpression::parse(expression);
+            QFAIL("the expression should be refused");
+        } catch (const DbError &e) {
+            QVERIFY2(e.message().contains("слишком глубокая вложенность"), qPrintable(e.message().left(300)));
+            QVERIFY2(e.message().size() < 400, "the message shows the beginning of the text only");
+        }
     }
 
     void unknownFieldRefusedAtBind()

@@ -1,6 +1,7 @@
 #include "sqltext.h"
 
 #include <QtTest>
+#include <limits>
 
 class TestSqlText : public QObject
 {
@@ -75,6 +76,20 @@ private Q_SLOTS:
         QTest::newRow("money") << 1234.56 << "1234.56";
         QTest::newRow("zero") << 0.0 << "0";
         QTest::newRow("negative zero") << -0.0 << "0";
+        // Past 15 significant digits: the first 15, then zeros, never digits of the binary value.
+        QTest::newRow("17 digits") << 74534178591819728.0 << "74534178591819700";
+        QTest::newRow("2^63") << 9223372036854775808.0 << "9223372036854780000";
+        QTest::newRow("largest double")
+            << std::numeric_limits<double>::max() << "179769313486232" + QString(294, '0');
+        QTest::newRow("lowest double")
+            << std::numeric_limits<double>::lowest() << "-179769313486232" + QString(294, '0');
+        QTest::newRow("rounds up a decade") << 999999999999999.9 << "1000000000000000";
+        QTest::newRow("smallest normal")
+            << std::numeric_limits<double>::min() << "0." + QString(307, '0') + "22250738585072";
+        QTest::newRow("smallest subnormal") << std::numeric_limits<double>::denorm_min() << "0." + QString(323, '0') + "5";
+        QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << "0";
+        QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << "0";
+        QTest::newRow("minus infinity") << -std::numeric_limits<double>::infinity() << "0";
     }
     void decimals()
     {

@@ -87,7 +87,7 @@ private Q_SLOTS:
             tx.commit();
         } catch (const DbError &e) {
             failed = true;
-            QVERIFY2(e.message().contains("duplicate", Qt::CaseInsensitive), qPrintable(e.message()));
+            QVERIFY2(e.message().startsWith("Такая запись уже есть"), qPrintable(e.message()));
         }
         QVERIFY(failed);
         QCOMPARE(db.scalar("select count(*) from t_a").toInt(), 0);
@@ -204,18 +204,36 @@ private Q_SLOTS:
         QCOMPARE(db.scalar("select " + NormalizeDecimal("12,5", ".") + " * 2").toDouble(), 25.0);
     }
 
+    // What the error box shows: for the server's own checks one Russian sentence built from the
+    // names the server reports (never its English line), for our routines' refusals their text.
     void refusalsReadPlainly_data()
     {
         QTest::addColumn<QString>("statement");
         QTest::addColumn<QString>("state");
-        QTest::addColumn<QString>("shown"); // a part of what the user reads
+        QTest::addColumn<QString>("shown"); // what the user reads, all of it
         QTest::newRow("too long") << "insert into t_p (id, s) values (3, repeat('я', 6))" << "22001"
-                                  << "не больше 5 символов";
-        QTest::newRow("duplicate") << "insert into t_p (id, s) values (1, 'x')" << "23505" << "id = 1";
-        QTest::newRow("still referred to") << "delete from t_p where id = 1" << "23503" << "«t_c»";
-        QTest::newRow("refers to a missing row") << "insert into t_c values (9)" << "23503" << "«t_p»";
-        QTest::newRow("not null") << "insert into t_p (id) values (4)" << "23502" << "«s»";
-        QTest::newRow("our own refusal") << "select refuse()" << "P0001" << "Запись № 7 используется и не может быть удалена";
+                                  << "Текст слишком длинный: в этом поле помещается не больше 5 символов.";
+        QTest::newRow("duplicate") << "insert into t_p (id, s) values (1, 'x')" << "23505"
+                                   << "Такая запись уже есть: значение id = 1 повторяется.";
+        QTest::newRow("duplicate holding )=(") << "insert into t_u (s) values ('x)=(y')" << "23505"
+                                               << "Такая запись уже есть: значение s = x)=(y повторяется.";
+        QTest::newRow("duplicate holding a line break") << "insert into t_u (s) values (E'a\\nb')" << "23505"
+                                                        << "Такая запись уже есть: значение s = a\nb повторяется.";
+        QTest::newRow("duplicate of two columns") << "insert into t_u (s, a, b) values ('new', 1, 'q')" << "23505"
+                                                  << "Такая запись уже есть: значение a, b = 1, q повторяется.";
+        QTest::newRow("duplicate of an expression") << "insert into t_u (s, a, b) values ('new', 5, 'q')" << "23505"
+                                                    << "Такая запись уже есть: значение (b || ')=('::text) = q)=( повторяется.";
+        QTest::newRow("still referred to") << "delete from t_p where id = 1" << "23503"
+                                           << "Запись нельзя удалить или изменить: на неё ссылаются записи таблицы «t_c».";
+        QTest::newRow("refers to a missing row") << "insert into t_c values (9)" << "23503"
+                                                 << "Запись ссылается на строку, которой нет в таблице «t_p».";
+        QTest::newRow("not null") << "insert into t_p (id) values (4)" << "23502" << "Не заполнено обязательное поле «s».";
+        QTest::newRow("check, table named constraint") << "insert into t_constraint_checks values (0)" << "23514"
+                                                       << "Значение не проходит проверку «n_positive» таблицы «t_constraint_checks».";
+        QTest::newRow("our own refusal") << "select refuse('P0001')" << "P0001"
+                                         << "Запись № 7 используется и не может быть удалена";
+        QTest::newRow("our own refusal as a reference") << "select refuse('23503')" << "23503"
+                                                        << "Запись № 7 используется и не может быть удалена";
     }
     void refusalsReadPlainly()
     {
@@ -225,15 +243,20 @@ private Q_SLOTS:
         TestDatabase db;
         db.exec("CREATE TABLE t_p (id int primary key, s varchar(5) not null)");
         db.exec("CREATE TABLE t_c (p int references t_p)");
-        db.exec("INSERT INTO t_p VALUES (1, 'a'); INSERT INTO t_c VALUES (1)");
-        db.exec("CREATE FUNCTION refuse() RETURNS void LANGUAGE plpgsql AS $$ BEGIN "
-                "RAISE EXCEPTION 'Запись № % используется и не может быть удалена', 7; END $$");
+        db.exec("CREATE TABLE t_u (s text unique, a int, b text, unique (a, b))");
+        db.exec("CREATE UNIQUE INDEX t_u_expression ON t_u ((b || ')=('))");
+        db.exec("CREATE TABLE t_constraint_checks (n int constraint n_positive check (n > 0))");
+        db.exec("INSERT INTO t_p VALUES (1, 'a'); INSERT INTO t_c VALUES (1);"
+                "INSERT INTO t_u VALUES ('x)=(y', 1, 'q'), (E'a\\nb', 2, 'w')");
+        db.exec("CREATE FUNCTION refuse(state text) RETURNS void LANGUAGE plpgsql AS $$ BEGIN "
+                "RAISE EXCEPTION 'Запись № % используется и не может быть удалена', 7 USING ERRCODE = state; END $$");
         Connection &c = db.connection();
         MessageCapture qtMessages;
         DbError error(QString{});
         try {
             Transaction tx(c);
             Command cmd(&c);
+            cmd.exec("insert into t_p values (2, 'b')");
             cmd.setText(statement);
             cmd.exec();
             tx.commit();
@@ -242,16 +265,8 @@ private Q_SLOTS:
             error = e;
         }
         QCOMPARE(error.sqlState(), state);
-        QVERIFY2(error.message().contains(shown), qPrintable(error.message()));
-        QVERIFY2(error.userMessage().contains(shown), qPrintable(error.userMessage()));
-        // No codes, no CONTEXT lines, no severity prefix.
-        for (const QString &text : {error.message(), error.userMessage()}) {
-            QVERIFY2(!text.contains(state) && !text.contains("CONTEXT") && !text.contains("ERROR:"), qPrintable(text));
-        }
-        if (state == QLatin1String("P0001"))
-            QCOMPARE(error.message(), shown); // the server's Russian passes through as it is
-        else
-            QVERIFY2(error.userMessage().contains(QRegularExpression("[А-Яа-я]")), qPrintable(error.userMessage()));
+        QCOMPARE(error.message(), shown);
+        QCOMPARE(error.userMessage(), shown);
         QVERIFY2(qtMessages.messages().isEmpty(), qPrintable(qtMessages.messages().join('\n')));
         // Nothing of the action stays and the connection goes on.
         QCOMPARE(db.scalar("select count(*) from t_p").toInt(), 1);

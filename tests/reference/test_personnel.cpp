@@ -284,6 +284,66 @@ private Q_SLOTS:
         QCOMPARE(fx.db().scalar("select count(*) from cmn_contractor.person").toInt(), 5);
     }
 
+    // The full name is one column of 254 characters: the editor refuses a longer one before
+    // writing, naming the limit, and counts characters as the server does.
+    void tooLongFullNameRefused_data()
+    {
+        QTest::addColumn<bool>("change");
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<bool>("refused");
+        const QString a = QString(100, QChar(0x0416)); // Ж
+        QTest::newRow("new, one over") << false << QStringList{a, a, QString(53, 'o')} << true;
+        QTest::newRow("new, exactly the limit") << false << QStringList{a, a, QString(52, 'o')} << false;
+        QTest::newRow("change, one over") << true << QStringList{a, a, QString(53, 'o')} << true;
+        // A character outside the basic plane is two UTF-16 units but one character.
+        const QString wide = QString::fromUcs4(U"𝔸").repeated(84);
+        QTest::newRow("wide characters, exactly the limit") << false << QStringList{wide, wide, wide} << false;
+    }
+    void tooLongFullNameRefused()
+    {
+        QFETCH(bool, change);
+        QFETCH(QStringList, texts);
+        QFETCH(bool, refused);
+        ProgramFixture fx;
+        fx.db().exec(kStaff);
+        const QString before = fx.db().scalar("select string_agg(s_caption, ',' order by id) from cmn_contractor.person").toString();
+        ScriptedMessages messages;
+        const QString refusal = QStringLiteral("ФИО слишком длинное: фамилия, имя и отчество вместе (через пробел) "
+                                               "должны занимать не больше 254 символов.");
+        if (refused)
+            messages.expect(refusal);
+        DialogScript script;
+        bool stayedOpen = false;
+        openFromMenu<Form5>(script, "Справочники/Персонал", [&](Form5 &d) {
+            workers().setRecNo(3); // Петров
+            script.onNextOpen<Form2>([&](Form2 &e) {
+                fill(e, texts[0], texts[1], texts[2], 201, 101, 301);
+                e.saveButton()->click();
+                stayedOpen = e.isVisible();
+                if (stayedOpen)
+                    e.closeButton()->click();
+            });
+            if (change)
+                d.changeButton()->click();
+            else
+                d.addButton()->click();
+        });
+        QVERIFY2(script.errors().isEmpty(), qPrintable(script.errors().join("; ")));
+        QVERIFY2(messages.errors().isEmpty(), qPrintable(messages.errors().join("; ")));
+        const QString after = fx.db().scalar("select string_agg(s_caption, ',' order by id) from cmn_contractor.person").toString();
+        if (refused) {
+            QVERIFY(stayedOpen);
+            QCOMPARE(messages.count(), 1);
+            QCOMPARE(messages.last().text, refusal);
+            QCOMPARE(messages.last().icon, MessageBox::Icon::Stop);
+            QCOMPARE(after, before);
+        } else {
+            QVERIFY(!stayedOpen);
+            QCOMPARE(messages.count(), 0);
+            QCOMPARE(fx.db().scalar("select s_caption from cmn_contractor.person where id > 500").toString(), texts.join(' '));
+        }
+    }
+
     void deleteAsksAndKeepsThePlace()
     {
         ProgramFixture fx;
@@ -321,7 +381,10 @@ private Q_SLOTS:
         QCOMPARE(messages.messages().at(0).icon, MessageBox::Icon::Question);
         QCOMPARE(messages.count(), 5); // three questions answered Yes, one No, one refusal
         QCOMPARE(messages.messages().at(3).caption, QStringLiteral("Ошибка"));
-        QVERIFY2(messages.messages().at(3).text.contains("используется"), qPrintable(messages.messages().at(3).text));
+        // The server's own sentence, and nothing before it that says the opposite.
+        QCOMPARE(messages.messages().at(3).text,
+                 QStringLiteral("Запись № 401 таблицы cmn_contractor.person используется (adm_user.users.id_person) "
+                                "и не может быть удалена"));
         QCOMPARE(rows, (QStringList{"Кривошеев Ивар Ильич", "Петров Пётр Петрович", "Иванов Иван Иванович", "3",
                                     "Петров Пётр Петрович"}));
         QCOMPARE(fx.db().scalar("select string_agg(id::text, ',' order by id) from cmn_contractor.person").toString(),
