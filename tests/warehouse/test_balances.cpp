@@ -11,6 +11,7 @@
 #include "form36_raw_stock.h"
 #include "form50_goods_stock.h"
 #include "grid.h"
+#include "pictures.h"
 #include "programfixture.h"
 #include "screens.h"
 #include "testkit.h"
@@ -104,6 +105,7 @@ private Q_SLOTS:
         bool receiptEnabled = true, moveEnabled = true;
         openFromMenu<Form36>(script, QStringLiteral("Склады/Склад сырья и заготовок"), [&](Form36 &screen) {
             rows = shown(*screen.dataset());
+            QVERIFY(savePicture(screen, QStringLiteral("form36")));
             receiptEnabled = screen.receiptButton()->isEnabled();
             moveEnabled = screen.moveButton()->isEnabled();
             // Typing keeps the empty rows hidden and filters by the item's name.
@@ -134,6 +136,7 @@ private Q_SLOTS:
         openFromMenu<Form50>(script, QStringLiteral("Склады/Склад ГП и заготовок"), [&](Form50 &screen) {
             screen.dataset()->setSort(QStringLiteral("ii_caption ASC"));
             rows = shown(*screen.dataset());
+            QVERIFY(savePicture(screen, QStringLiteral("form50")));
             QVERIFY(!screen.shipmentButton()->isEnabled());
         });
         QCOMPARE(rows, QStringList({QStringLiteral("Заготовка общая: 5"), QStringLiteral("Шкаф готовый: 6")}));
