@@ -15,8 +15,9 @@
 #include "programfixture.h"
 #include "screens.h"
 #include "testkit.h"
-#include "../ui/typing.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QtTest>
 
@@ -60,6 +61,15 @@ struct Stocks
         row(shop, "В цеху", "9", "0");
     }
 };
+
+// Types text into the filter box key by key, Cyrillic included.
+void typeInto(QWidget *box, const QString &text)
+{
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(box, &press);
+    }
+}
 
 // The list's rows as "item: free balance" in the screen's order.
 QStringList shown(const Dataset &list)
@@ -109,7 +119,7 @@ private Q_SLOTS:
             receiptEnabled = screen.receiptButton()->isEnabled();
             moveEnabled = screen.moveButton()->isEnabled();
             // Typing keeps the empty rows hidden and filters by the item's name.
-            typeText(screen.filterBox(), QStringLiteral("Лист"));
+            typeInto(screen.filterBox(), QStringLiteral("Лист"));
             QCOMPARE(shown(*screen.dataset()), QStringList({QStringLiteral("Лист 2 мм: 10"), QStringLiteral("Лист обещанный: -3")}));
             screen.filterBox()->clear();
             QCOMPARE(screen.dataset()->recordCount(), 3);
