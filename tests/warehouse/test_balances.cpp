@@ -152,6 +152,34 @@ private Q_SLOTS:
         QCOMPARE(rows, QStringList({QStringLiteral("Заготовка общая: 5"), QStringLiteral("Шкаф готовый: 6")}));
     }
 
+    // "Расход" shows the issue lines (Form47) over the shared issue-line list in its plain mode.
+    void issueOpensTheIssueLines()
+    {
+        if (!screens::isRegistered(QStringLiteral("Form47")))
+            screens::add(QStringLiteral("Form47"), [] {
+                auto *d = new ui::Dialog;
+                d->setObjectName(QStringLiteral("Form47"));
+                return d;
+            });
+        ProgramFixture program;
+        Stocks s(program.db());
+        DialogScript script;
+        int tagInside = -1;
+        bool listOpenInside = false;
+        script.onOpen(QStringLiteral("Form47"), [&](ui::Dialog &d) {
+            tagInside = d.tag();
+            listOpenInside = program.dm().spec_out.isOpen();
+            d.reject();
+        });
+        openFromMenu<Form36>(script, QStringLiteral("Склады/Склад сырья и заготовок"), [&](Form36 &screen) {
+            QVERIFY(screen.issueButton()->isEnabled());
+            screen.issueButton()->click();
+        });
+        QCOMPARE(tagInside, 0);
+        QVERIFY(listOpenInside);
+        QVERIFY(!program.dm().spec_out.isOpen());
+    }
+
     // A screen registered under the name a button opens is enabled and gets the mode and the
     // selected row.
     void buttonOpensScreenByName()
