@@ -20,12 +20,12 @@ const QString kLockLine = QStringLiteral(
 const QString kSplit = QStringLiteral("select mnf_app.ins_app_spec(:id_ii, CAST(:cnt AS numeric), :id_app_doc, :id_ral, "
                                       ":id_gds, :price, :cost_price)");
 const QString kReduce = QStringLiteral("UPDATE mnf_app.app_spec SET cnt=cnt-CAST(:q AS numeric) WHERE id=:id");
-// The unit price of the item at the chosen row (the receipts keep it equal on all rows).
-const QString kPrice = QStringLiteral(
-    "SELECT s.price FROM stk_stocks.stock s where s.id_ii = :id_ii and s.id_stock = :id_stock and s.id_ral = 0");
+// An issue line at the unit price of the chosen row (the receipts keep it equal on all rows of
+// the item).
 const QString kIssueLine = QStringLiteral(
     "INSERT INTO stk_stocks.spec_out(id_gds, id_stock_out, cnt_gds, price, d_datetime, accept, id_app_doc, "
-    "id_app_spec,id_stock) VALUES(:id_gds, 0, CAST(:cnt_gds AS numeric), :price, now()::t_datetime, false, :id_app_doc, "
+    "id_app_spec,id_stock) VALUES(:id_gds, 0, CAST(:cnt_gds AS numeric), coalesce((SELECT s.price FROM stk_stocks.stock s "
+    "where s.id_ii = :id_gds and s.id_stock = :id_stock and s.id_ral = 0), 0), now()::t_datetime, false, :id_app_doc, "
     ":id_app_spec, :id_stock)");
 const QString kReserved = QStringLiteral("UPDATE mnf_app.app_spec SET accept=true, state=1 WHERE id=:id");
 
@@ -36,14 +36,9 @@ void issueLine(Connection &connection, const Request &request, int lineId, int i
                const stock::Decimal &quantity)
 {
     Command command(&connection);
-    command.setText(kPrice);
-    command.setParam(QStringLiteral("id_ii"), item);
-    command.setParam(QStringLiteral("id_stock"), store);
-    const QVariant price = command.scalar();
     command.setText(kIssueLine);
     command.setParam(QStringLiteral("id_gds"), item);
     command.setParam(QStringLiteral("cnt_gds"), quantity.text());
-    command.setParam(QStringLiteral("price"), price.isNull() ? QVariant(0) : price);
     command.setParam(QStringLiteral("id_app_doc"), request.line.orderId);
     command.setParam(QStringLiteral("id_app_spec"), lineId);
     command.setParam(QStringLiteral("id_stock"), store);
