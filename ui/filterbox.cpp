@@ -36,17 +36,24 @@ Dataset *FilterBox::dataset() const
 void FilterBox::applyFilter()
 {
     Dataset *ds = dataset();
-    if (!m_rule || !ds)
+    if ((!m_rule && m_standing.isEmpty()) || !ds)
         return;
-    const QString typed = text();
+    const QString typed = m_rule ? text() : QString();
     runGuarded([&] {
         if (typed.isEmpty()) {
-            ds->setFiltered(false);
+            if (m_standing.isEmpty()) {
+                ds->setFiltered(false);
+                return;
+            }
+            ds->setFilter(m_standing);
+            ds->setFiltered(true);
             return;
         }
-        const QString expression = m_rule(filterQuote(typed));
+        QString expression = m_rule(filterQuote(typed));
         if (expression.isEmpty())
             return;
+        if (!m_standing.isEmpty())
+            expression = QStringLiteral("(") + m_standing + QStringLiteral(") and (") + expression + QStringLiteral(")");
         ds->setFilter(expression);
         ds->setFiltered(true);
     });

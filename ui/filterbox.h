@@ -12,8 +12,8 @@ namespace ui {
 
 // The filter box above a list. Up and Down move the list to the previous or next row.
 // With a filter rule set, every change of the text filters the list on the client: an empty
-// text switches the filter off, any other text sets the rule's expression (the typed text
-// spliced in with its quotes escaped) and switches it on.
+// text switches the filter off (or leaves only the standing filter on), any other text sets
+// the rule's expression (the typed text spliced in with its quotes escaped) and switches it on.
 class FilterBox : public QLineEdit
 {
     Q_OBJECT
@@ -41,6 +41,11 @@ public:
     Keys keyMode() const { return m_keys; }
 
     void setFilterRule(Rule rule) { m_rule = std::move(rule); }
+    // A filter that holds whatever is typed (e.g. "count>0 or reserve>0"): with an empty box
+    // it alone is on, with a text it is joined to the rule's expression with "and". Empty:
+    // none. Takes effect at the next applyFilter().
+    void setStandingFilter(const QString &expression) { m_standing = expression; }
+    QString standingFilter() const { return m_standing; }
     // Applies the current text again (e.g. after the list was reopened).
     void applyFilter();
 
@@ -52,6 +57,7 @@ private:
     QPointer<Dataset> m_dataset;
     Keys m_keys = Keys::AllKeys;
     Rule m_rule;
+    QString m_standing;
 };
 
 } // namespace ui
