@@ -212,15 +212,22 @@ private Q_SLOTS:
         StockFixture::put(fx.db(), p.rawStore, p.paint, 1, 0);
         DialogScript script;
         ScriptedMessages messages;
-        messages.expect(reservation::kBlanksOrderMade).expect(reservation::kPaintPurchaseMade);
-        messages.expect(reservation::kBlanksOrderExists).answer(Button::Yes, reservation::kAskAnother);
-        messages.expect(reservation::kPaintPurchaseExists).expect(reservation::kBlanksOrderMade);
+        // every box is shown with no transaction open: questions come before the writes,
+        // notices after the commit
+        QStringList shown;
+        messages.answerWith([&](const MessageBox::Message &m) {
+            const int depth = fx.dm().ADO_DB.transactionDepth();
+            shown << (depth == 0 ? m.text : m.text + QStringLiteral(" (в транзакции)"));
+            return m.buttons.contains(Button::Yes) ? Button::Yes : Button::Ok;
+        });
         inReservation(script, p.product, [&](Form48 &d) {
             reserveLine(d, p.line);
             reserveLine(d, p.line);
         });
         QVERIFY2(script.errors().isEmpty(), qPrintable(script.errors().join("; ")));
-        QCOMPARE(messages.pendingAnswers(), 0);
+        QCOMPARE(shown, (QStringList{reservation::kBlanksOrderMade, reservation::kPaintPurchaseMade,
+                                     reservation::kBlanksOrderExists, reservation::kAskAnother,
+                                     reservation::kPaintPurchaseExists, reservation::kBlanksOrderMade}));
         QCOMPARE(messages.last().caption, QStringLiteral("Сообщение"));
         QCOMPARE(messages.last().icon, MessageBox::Icon::Information);
         // two sub-orders of the order for the line, each with its own line of the 25 blanks short
