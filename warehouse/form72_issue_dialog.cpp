@@ -104,9 +104,12 @@ void Form72::closed()
     ral_stock.close();
 }
 
+// The figure is what a screen reader reads out of the label, not its row's caption.
 void Form72::showNeed()
 {
-    Label4->setText(issue::needText(Edit1->text(), m_line.massaPerPiece));
+    const QString need = issue::needText(Edit1->text(), m_line.massaPerPiece);
+    Label4->setText(need);
+    Label4->setAccessibleName(need);
 }
 
 void Form72::Button1Click()

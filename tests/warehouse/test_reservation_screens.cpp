@@ -304,6 +304,7 @@ private Q_SLOTS:
             typed = d.Edit1->text();
             emit d.Edit1->editingFinished();
             need = d.Label4->text();
+            QCOMPARE(d.Label4->accessibleName(), need);
             d.cb_stock->setKeyValue(p.rawStore);
             d.cb_ral->setKeyValue(p.rawStore);
             d.saveButton()->click();
