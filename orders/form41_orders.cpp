@@ -94,13 +94,10 @@ void Form41::openLines()
     if (!list.isOpen() || list.isEmpty())
         return;
     Form42 &lines = *screens::get<Form42>();
-    // A shipped order takes no line changes on this visit.
-    lines.setLocked(list.field(QStringLiteral("state")).asInteger() > 0);
     lines.setTag(tag::OrderLines);
     if (ui::runGuarded([&] { lines.showOrder(list); }))
         lines.execModal();
-    lines.setLocked(false);
-    lines.app_spec.close();
+    lines.closeDocument();
 }
 
 namespace {

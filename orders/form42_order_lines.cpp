@@ -50,13 +50,6 @@ DataModule6 &dm()
     return *DataModule6::instance();
 }
 
-QLineEdit *shownBox(const QString &name)
-{
-    auto *box = ui::named<QLineEdit>(name);
-    box->setReadOnly(true);
-    return box;
-}
-
 int field(const Dataset &lines, const char *name)
 {
     return lines.field(QString::fromLatin1(name)).asInteger();
@@ -72,15 +65,23 @@ Form42::Form42(QWidget *parent)
     app_spec.setConnection(&dm().ADO_DB);
     app_spec.setSql(kLines);
 
-    numberBox = shownBox(QStringLiteral("DBEdit1"));
-    productionBox = shownBox(QStringLiteral("DBEdit2"));
-    shippingBox = shownBox(QStringLiteral("DBEdit3"));
-    customerBox = shownBox(QStringLiteral("DBEdit4"));
-    personBox = shownBox(QStringLiteral("DBEdit5"));
+    numberBox = ui::named<QLineEdit>(QStringLiteral("DBEdit1"));
+    productionBox = ui::named<QLineEdit>(QStringLiteral("DBEdit2"));
+    shippingBox = ui::named<QLineEdit>(QStringLiteral("DBEdit3"));
+    customerBox = ui::named<QLineEdit>(QStringLiteral("DBEdit4"));
+    personBox = ui::named<QLineEdit>(QStringLiteral("DBEdit5"));
     m_exit = ui::button(QStringLiteral("Выход"), QStringLiteral("Button3"));
 
     // A group of lines has no key of its own: after a change the list goes back by row number.
     setLines(&app_spec, QString());
+    // The order is the document, from the order list; a shipped order (state 1) is locked.
+    setDocumentList(&dm().app_doc, QStringLiteral("id"), QStringLiteral("id_app_doc"));
+    setStateRule(QStringLiteral("state"), [](int state) { return state > 0; });
+    headerBox(numberBox, QStringLiteral("id"));
+    headerBox(productionBox, QStringLiteral("d_mnf"));
+    headerBox(shippingBox, QStringLiteral("d_out"));
+    headerBox(customerBox, QStringLiteral("s_jp_caption"));
+    headerBox(personBox, QStringLiteral("s_person_caption"));
     ui::Grid *g = grid();
     g->addColumn(QStringLiteral("ii_s_caption"), QStringLiteral("Изделие"), 240);
     g->addColumn(QStringLiteral("cnt"), QStringLiteral("Количество"), 80);
@@ -114,15 +115,12 @@ Form42::Form42(QWidget *parent)
 
 void Form42::showOrder(const Dataset &order)
 {
-    OrderId = order.field(QStringLiteral("id")).asInteger();
-    numberBox->setText(order.field(QStringLiteral("id")).asString());
-    productionBox->setText(order.field(QStringLiteral("d_mnf")).asString());
-    shippingBox->setText(order.field(QStringLiteral("d_out")).asString());
-    customerBox->setText(order.field(QStringLiteral("s_jp_caption")).asString().trimmed());
-    personBox->setText(order.field(QStringLiteral("s_person_caption")).asString().trimmed());
-    app_spec.close();
-    app_spec.setParam(QStringLiteral("id_app_doc"), OrderId);
-    app_spec.open();
+    openDocument(order);
+}
+
+void Form42::documentOpened()
+{
+    OrderId = documentKey().toInt();
 }
 
 void Form42::addLine()

@@ -31,10 +31,12 @@ public:
 
     QPushButton *exitButton() const { return m_exit; }
 
-    // The order list's double click: the order of the list's current row, its lines opened.
+    // The order list's double click: the order of the list's current row, its lines opened,
+    // locked when the order is shipped.
     void showOrder(const Dataset &order);
 
 protected:
+    void documentOpened() override;
     void addLine() override;
     bool mayDeleteLine() override;
     void deleteLine() override;

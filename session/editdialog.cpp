@@ -6,6 +6,7 @@
 #include "datepicker.h"
 #include "dberror.h"
 #include "formbuilder.h"
+#include "guardedupdate.h"
 #include "lookupbox.h"
 #include "messagebox.h"
 #include "transaction.h"
@@ -17,42 +18,6 @@
 #include <QRegularExpression>
 
 namespace {
-
-const QString kChanged = QStringLiteral(
-    "Запись изменена другим пользователем. Ваши изменения не записаны; в окне показаны новые данные.");
-const QString kDeleted = QStringLiteral("Запись удалена другим пользователем. Ваши изменения не записаны.");
-
-// "update schema.table set a=:x, b = :y where id=:id" -> the table and the column of each
-// parameter of the SET list.
-struct UpdateShape
-{
-    QString table;
-    QHash<QString, QString> columnOfParam;
-    QString keyColumn;
-};
-
-UpdateShape updateShape(const QString &sql, const QString &keyParam)
-{
-    UpdateShape shape;
-    static const QRegularExpression head(QStringLiteral("^\\s*update\\s+([\\w.]+)\\s+set\\s+(.*?)\\s+where\\s+(.*)$"),
-                                         QRegularExpression::CaseInsensitiveOption
-                                             | QRegularExpression::DotMatchesEverythingOption);
-    const QRegularExpressionMatch m = head.match(sql);
-    if (!m.hasMatch())
-        return shape;
-    shape.table = m.captured(1);
-    static const QRegularExpression pair(QStringLiteral("(\\w+)\\s*=\\s*:(\\w+)"));
-    for (auto it = pair.globalMatch(m.captured(2)); it.hasNext();) {
-        const QRegularExpressionMatch p = it.next();
-        shape.columnOfParam.insert(p.captured(2), p.captured(1));
-    }
-    for (auto it = pair.globalMatch(m.captured(3)); it.hasNext();) {
-        const QRegularExpressionMatch p = it.next();
-        if (p.captured(2) == keyParam)
-            shape.keyColumn = p.captured(1);
-    }
-    return shape;
-}
 
 // "insert into schema.table(a, b) values(:x, :y)" -> the table and the column of each parameter.
 UpdateShape insertShape(const QString &sql)
@@ -75,17 +40,6 @@ UpdateShape insertShape(const QString &sql)
             shape.columnOfParam.insert(value.mid(1), columns.at(i).trimmed());
     }
     return shape;
-}
-
-// A value as the row showed it, bound for comparison with the stored one. Doubles go as their
-// shortest text, so that a numeric column compares equal to what it gave.
-QVariant comparable(const QVariant &value)
-{
-    if (value.isNull())
-        return value;
-    if (value.typeId() == QMetaType::Double)
-        return QString::number(value.toDouble(), 'g', 15);
-    return value;
 }
 
 } // namespace
@@ -381,33 +335,17 @@ void EditDialog::write()
 // value the editor showed, in the statement itself.
 void EditDialog::writeUpdate(Command &command)
 {
-    const UpdateShape shape = updateShape(m_updateSql, m_key);
-    QString sql = m_updateSql;
     QHash<QString, QVariant> shown;
-    if (!shape.table.isEmpty() && !m_shownValues.isEmpty()) {
-        for (const Field &f : m_fields) {
-            const QString column = shape.columnOfParam.value(f.m_param);
-            if (!f.m_written || column.isEmpty() || !m_shownValues.contains(f.m_column))
-                continue;
-            const QString param = QStringLiteral("shown_") + f.m_param;
-            sql += QStringLiteral(" and %1 is not distinct from :%2").arg(column, param);
-            shown.insert(param, comparable(m_shownValues.value(f.m_column)));
-        }
-    }
-    command.setText(sql);
-    bindFields(command);
-    bindExtra(command);
-    if (!m_keyValue.isNull())
-        command.setParam(m_key, m_keyValue);
-    for (auto it = shown.cbegin(); it != shown.cend(); ++it)
-        command.setParam(it.key(), it.value());
-    const int rows = command.exec();
-    if (rows != 0 || shown.isEmpty() || shape.keyColumn.isEmpty())
-        return;
-    Command exists(command.connection());
-    exists.setText(QStringLiteral("select count(*) from %1 where %2 = :key").arg(shape.table, shape.keyColumn));
-    exists.setParam(QStringLiteral("key"), m_keyValue);
-    m_conflict = exists.scalar().toInt() > 0 ? Conflict::Changed : Conflict::Deleted;
+    for (const Field &f : m_fields)
+        if (f.m_written && m_shownValues.contains(f.m_column))
+            shown.insert(f.m_param, m_shownValues.value(f.m_column));
+    const RowConflict conflict = runGuardedUpdate(command, m_updateSql, m_key, m_keyValue, shown, [this](Command &c) {
+        bindFields(c);
+        bindExtra(c);
+    });
+    m_conflict = conflict == RowConflict::Changed   ? Conflict::Changed
+                 : conflict == RowConflict::Deleted ? Conflict::Deleted
+                                                    : Conflict::None;
 }
 
 void EditDialog::saveClicked()
@@ -445,7 +383,7 @@ void EditDialog::rowChangedMeanwhile()
 {
     const bool deleted = m_conflict == Conflict::Deleted;
     m_conflict = Conflict::None;
-    ui::MessageBox::error(deleted ? kDeleted : kChanged);
+    ui::MessageBox::error(rowConflictMessage(deleted ? RowConflict::Deleted : RowConflict::Changed));
     if (!m_list) {
         reject();
         return;

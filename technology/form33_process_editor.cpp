@@ -9,7 +9,6 @@
 #include "grid.h"
 #include "messagebox.h"
 #include "sqltext.h"
-#include "transaction.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -80,6 +79,17 @@ Form33::Form33(QWidget *parent)
 
     setLines(&dm().operation);
     setLineDelete(kDeleteOperation, kDeleteQuestion);
+    // The process is the document: a row of the process list, its operations the lines.
+    setDocumentList(&dm().proc_tech, QStringLiteral("id"), QStringLiteral("id_proc_tech"));
+    setHeaderStatements(kInsertProcess, kUpdateProcess);
+    headerField(QStringLiteral("s_caption"), QStringLiteral("s_caption"), [this] { return QVariant(Edit3->text().trimmed()); },
+                [this](const QVariant &v) { Edit3->setText(v.toString().trimmed()); }, [this] { Edit3->clear(); });
+    headerField(QStringLiteral("id_inventory_items"), QStringLiteral("id_inventory_items"), [this] { return QVariant(ProductId); },
+                [this](const QVariant &v) { ProductId = v.toInt(); }, [this] { ProductId = 0; });
+    headerField(QStringLiteral("id_gds"), QStringLiteral("id_gds"), [this] { return QVariant(MaterialId); },
+                [this](const QVariant &v) { MaterialId = v.toInt(); }, [this] { MaterialId = 0; });
+    headerBox(Edit2, QStringLiteral("s_ii"));
+    headerBox(Edit4, QStringLiteral("s_gds"));
     ui::Grid *g = grid();
     g->addColumn(QStringLiteral("orderby"), QStringLiteral("Номер п.п."), 80).centred();
     g->addColumn(QStringLiteral("s_type"), QStringLiteral("Операция"), 260);
@@ -95,6 +105,7 @@ Form33::Form33(QWidget *parent)
                 .row(QStringLiteral("Итого:"), full_price)
                 .row(m_save);
             m_header = qobject_cast<QGroupBox *>(head.widget());
+            setHeaderTitle(m_header, kHeader);
         },
         {m_saveExit, m_cancel});
 
@@ -116,121 +127,75 @@ Form33::Form33(QWidget *parent)
 void Form33::prepareNew(bool forItem, int itemId, const QString &itemName)
 {
     setTag(tag::New);
-    fullPrice.close();
-    fullPrice.setParam(QStringLiteral("id_pt"), 0);
-    fullPrice.open();
-    dm().operation.close();
-    dm().operation.setParam(QStringLiteral("id_proc_tech"), 0);
-    dm().operation.open();
-    // Operations belong to a saved process.
-    setLocked(true);
-    MaterialId = 0;
+    newDocument();
+    Edit1->clear();
     if (forItem) {
         ProductId = itemId;
         Edit2->setText(itemName);
         savedMaterial = savedName = savedProduct = itemName;
         setTag(tag::NewProcessOfItem);
     } else {
-        ProductId = 0;
-        Edit2->clear();
         savedMaterial = savedName = savedProduct = QString();
     }
-    ProcessId = 0;
-    setHeader();
-    Edit1->clear();
-    Edit3->clear();
-    Edit4->clear();
 }
 
 void Form33::prepareChange(const Dataset &process)
 {
-    ProcessId = process.field(QStringLiteral("id")).asInteger();
-    ProductId = process.field(QStringLiteral("id_inventory_items")).asInteger();
-    MaterialId = process.field(QStringLiteral("id_gds")).asInteger();
+    setTag(tag::Edit);
+    openDocument(process);
+    savedProduct = Edit2->text();
+    savedName = Edit3->text();
+    savedMaterial = Edit4->text();
+    Edit1->clear();
+}
+
+void Form33::documentOpened()
+{
+    ProcessId = documentKey().toInt();
     fullPrice.close();
     fullPrice.setParam(QStringLiteral("id_pt"), ProcessId);
     fullPrice.open();
-    setTag(tag::Edit);
-    setHeader();
-    dm().operation.close();
-    dm().operation.setParam(QStringLiteral("id_proc_tech"), ProcessId);
-    dm().operation.open();
-    savedProduct = process.field(QStringLiteral("s_ii")).asString().trimmed();
-    savedName = process.field(QStringLiteral("s_caption")).asString().trimmed();
-    savedMaterial = process.field(QStringLiteral("s_gds")).asString().trimmed();
-    Edit2->setText(savedProduct);
-    Edit3->setText(savedName);
-    Edit4->setText(savedMaterial);
-    Edit1->clear();
-    // A saved process takes operations, whatever an abandoned new one left behind.
-    setLocked(false);
 }
 
 void Form33::closeLists()
 {
-    dm().operation.close();
+    closeDocument();
     fullPrice.close();
 }
 
 bool Form33::save()
 {
-    Dataset &processes = dm().proc_tech;
-    const int row = processes.recNo();
+    return saveHeader();
+}
+
+// Nothing typed, or nothing changed since the last save: nothing to write and nothing asked.
+bool Form33::maySaveHeader()
+{
     const QString product = Edit2->text();
     const QString name = Edit3->text();
     const QString material = Edit4->text();
     if (product.isEmpty() && name.isEmpty() && material.isEmpty())
         return false;
-    const bool changed =
-        product != savedProduct || name != savedName || material != savedMaterial || ProcessId == 0;
-    if (!changed)
+    if (product == savedProduct && name == savedName && material == savedMaterial && ProcessId != 0)
         return false;
     if (product.trimmed().isEmpty() || name.trimmed().isEmpty() || material.trimmed().isEmpty()) {
         ui::MessageBox::error(QStringLiteral("Все поля должны быть заполнены."));
         return false;
     }
-    if (!ui::MessageBox::question(QStringLiteral("Сохранить изменения?"), QStringLiteral("Сохраннение")))
-        return false;
+    return ui::MessageBox::question(QStringLiteral("Сохранить изменения?"), QStringLiteral("Сохраннение"));
+}
 
-    const bool isNew = tag() == tag::New || tag() == tag::NewProcessOfItem;
-    int newId = 0;
-    const bool written = ui::runGuarded([&] {
-        Transaction transaction(dm().ADO_DB);
-        Command &command = dm().cmd_all;
-        command.setText(isNew ? kInsertProcess : kUpdateProcess);
-        command.setParam(QStringLiteral("s_caption"), name.trimmed());
-        command.setParam(QStringLiteral("id_inventory_items"), ProductId);
-        command.setParam(QStringLiteral("id_gds"), MaterialId);
-        if (isNew)
-            newId = command.scalar().toInt();
-        else {
-            command.setParam(QStringLiteral("id"), ProcessId);
-            command.exec();
-        }
-        transaction.commit();
-    });
-    // Texts count as saved only once they are stored: a failed save can be tried again.
-    if (!written)
-        return false;
-    savedProduct = product;
-    savedName = name;
-    savedMaterial = material;
-    if (isNew) {
-        ProcessId = newId;
-        setHeader();
-        dm().operation.setParam(QStringLiteral("id_proc_tech"), ProcessId);
-        // The total follows the process it belongs to from now on.
-        fullPrice.setParam(QStringLiteral("id_pt"), ProcessId);
-        setTag(tag::Edit);
-    }
-    ui::runGuarded([&] {
-        if (processes.isOpen())
-            processes.refresh();
-    });
-    setLocked(false);
-    if (processes.isOpen() && !processes.isEmpty() && row > 0)
-        processes.setRecNo(row);
-    return true;
+void Form33::headerSaved(bool wasNew)
+{
+    savedProduct = Edit2->text();
+    savedName = Edit3->text();
+    savedMaterial = Edit4->text();
+    if (!wasNew)
+        return;
+    ProcessId = documentKey().toInt();
+    // The total follows the process it belongs to from now on.
+    fullPrice.setParam(QStringLiteral("id_pt"), ProcessId);
+    setTag(tag::Edit);
 }
 
 void Form33::itemPicked(int mode, const ItemPick &pick)
@@ -304,11 +269,6 @@ void Form33::linesChanged()
 void Form33::lockChanged(bool locked)
 {
     m_saveExit->setEnabled(!locked);
-}
-
-void Form33::setHeader()
-{
-    m_header->setTitle(ProcessId == 0 ? kHeader : kHeader + QString::number(ProcessId));
 }
 
 void Form33::showTotal()

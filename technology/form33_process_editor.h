@@ -20,7 +20,8 @@ class Grid;
 // with its operations (shared `operation`) and their total price, a document on the document
 // base. Tag 1 is a new process, 11 a new process of the item the process list was opened for,
 // 0 a saved one. Operations can be added, changed and deleted (through Form10) once the
-// process is saved: until then the document is locked.
+// process is saved: until then the document is locked. The header is the document base's:
+// "Сохранить" writes it (an update only while nobody else changed the process meanwhile).
 class Form33 : public DocumentDialog, public ItemPickReceiver
 {
     Q_OBJECT
@@ -70,12 +71,14 @@ protected:
     void changeLine() override;
     void linesChanged() override;
     void lockChanged(bool locked) override;
+    bool maySaveHeader() override;
+    void headerSaved(bool wasNew) override;
+    void documentOpened() override;
 
 private:
     void pickProduct();
     void pickMaterial();
     void pickFromGoodsList(PickerMode mode, const QString &statement);
-    void setHeader();
     void showTotal();
 
     QGroupBox *m_header = nullptr;

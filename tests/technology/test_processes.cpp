@@ -374,6 +374,42 @@ private Q_SLOTS:
                  kept);
     }
 
+    // A process renamed by another client while it is open here: "Сохранить" writes nothing
+    // over it, says so and shows the stored name; saved again, the user's name goes in.
+    void saveDoesNotOverwriteAnotherUsersChange()
+    {
+        ProgramFixture fx;
+        Plant plant(fx.db());
+        const int id = plant.process(fx.db(), QStringLiteral("Стол"), plant.table, plant.sheet, {1});
+        ScriptedMessages messages;
+        DialogScript script;
+        script.onNextOpen<Form33>([&](Form33 &d) {
+            QCOMPARE(d.Edit3->text(), QStringLiteral("Стол"));
+            fx.db().exec(QStringLiteral("update mnf_proc_tech.proc_tech set s_caption = 'Стол другого' where id = %1").arg(id));
+            d.Edit3->setText(QStringLiteral("Стол мой"));
+            messages.answer(Button::Yes, QStringLiteral("Сохранить изменения?"));
+            messages.expect(QStringLiteral("Запись изменена другим пользователем"));
+            d.saveButton()->click();
+            QCOMPARE(d.Edit3->text(), QStringLiteral("Стол другого"));
+            QCOMPARE(fx.db().scalar(QStringLiteral("select s_caption from mnf_proc_tech.proc_tech where id = %1").arg(id)).toString(),
+                     QStringLiteral("Стол другого"));
+            d.Edit3->setText(QStringLiteral("Стол мой"));
+            messages.answer(Button::Yes, QStringLiteral("Сохранить изменения?"));
+            d.saveButton()->click();
+            d.cancelButton()->click();
+        });
+        script.onNextOpen<Form4>([&](Form4 &list) {
+            QVERIFY(processes().locate(QStringLiteral("id"), id));
+            list.changeButton()->click();
+            QCOMPARE(processes().field(QStringLiteral("s_caption")).asString(), QStringLiteral("Стол мой"));
+            list.exitButton()->click();
+        });
+        triggerMenu("Справочники/Техпроцессы");
+        checkClean(script, messages);
+        QCOMPARE(fx.db().scalar(QStringLiteral("select s_caption from mnf_proc_tech.proc_tech where id = %1").arg(id)).toString(),
+                 QStringLiteral("Стол мой"));
+    }
+
     // The goods list's "..." opens the processes of one item; a new process there starts
     // with that product and is offered neither blanks nor paints as its material.
     void processesOfOneItem()
