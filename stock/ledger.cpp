@@ -229,7 +229,7 @@ Decimal Ledger::receiveMaterial(const Place &place, const Decimal &quantity, con
 {
     requireQuantity(quantity);
     requireAmount(unitPrice);
-    const Place at = resolved(m_connection, place, QString::fromUtf8(kNotPositive));
+    const Place at = resolved(m_connection, place, QString::fromUtf8(kNoRow));
     lockItem(m_connection, at.item);
     ensureRow(m_connection, at);
     const PgResult r = m_connection.execute(
@@ -258,7 +258,7 @@ FinishedCosts Ledger::receiveFinished(const Place &place, const Decimal &quantit
     requireAmount(cost);
     requireAmount(labour);
     requireAmount(material);
-    const Place at = resolved(m_connection, place, QString::fromUtf8(kNotPositive));
+    const Place at = resolved(m_connection, place, QString::fromUtf8(kNoRow));
     lockItem(m_connection, at.item);
     ensureRow(m_connection, at);
     const PgResult r = m_connection.execute(

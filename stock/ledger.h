@@ -144,5 +144,6 @@ inline const char *const kOutsideTransaction = "Остатки на складе
 inline const char *const kNotPositive = "Количество должно быть больше нуля!";
 inline const char *const kNotANumber = "Неверное число: «%1».";
 inline const char *const kSameWarehouse = "Склад прихода совпадает со складом расхода!";
+inline const char *const kNoRow = "Строки остатка на складе нет.";
 
 } // namespace stock

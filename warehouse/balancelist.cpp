@@ -5,6 +5,7 @@
 #include "filterbox.h"
 #include "formbuilder.h"
 #include "grid.h"
+#include "messagebox.h"
 #include "screens.h"
 
 #include <QHBoxLayout>
@@ -86,9 +87,13 @@ void BalanceList::filterRows()
     filterBox()->applyFilter();
 }
 
+// The list is opened here, with the screen on view and the empty rows already filtered out,
+// so that the first rows show while the rest is still read.
 void BalanceList::activated()
 {
     enableButtons();
     filterRows();
+    if (Dataset *ds = dataset(); ds && !ds->isOpen())
+        ui::runGuarded([ds] { ds->open(); });
     ui::ListDialog::activated();
 }

@@ -14,6 +14,8 @@ class QPushButton;
 // reserved hidden ("count>0 or reserve>0", put on the list each time the screen is shown and
 // after every screen it opened returns), and the bar's buttons, each opening another screen
 // by name through the registry. A button whose screen is not registered (yet) is disabled.
+// Shown with its list closed, the screen opens it itself (the first rows show while the rest
+// is read); the opener closes it afterwards.
 class BalanceList : public ui::ListDialog
 {
     Q_OBJECT

@@ -22,7 +22,8 @@ const screens::Registration<Form36> registration{
      [](Form36 &screen) {
          screen.setTag(tag::Menu);
          dm().stock.setSort(QStringLiteral("ii_caption ASC"));
-         screens::showOverList(dm().stock, screen);
+         screen.execModal(); // opens the list as it shows itself
+         dm().stock.close();
      }},
 };
 

@@ -14,7 +14,10 @@ const QString kGoodsStock = QStringLiteral(
     "(d.\"type\" =0 or d.\"type\" =1)");
 
 const screens::Registration<Form50> registration{
-    {QStringLiteral("Склады/Склад ГП и заготовок"), [](Form50 &screen) { screens::showOverList(screen.stock, screen); }},
+    {QStringLiteral("Склады/Склад ГП и заготовок"), [](Form50 &screen) {
+         screen.execModal(); // opens the list as it shows itself
+         screen.stock.close();
+     }},
 };
 
 } // namespace

@@ -487,6 +487,40 @@ private Q_SLOTS:
         expectConsistent(db);
     }
 
+    // An action that locks its items first holds every row of them until it ends: another
+    // client's change of any of those rows waits.
+    void lockItemsHoldsTheRows()
+    {
+        TestDatabase db;
+        Stores s(db);
+        putRow(db, s.raw, s.material, "10", "0");
+        const qlonglong other = putRow(db, s.blanks, s.material, "10", "0");
+        Connection first;
+        QVERIFY(first.open(db.target(), TestDatabase::superUser(), QString()));
+        Transaction t1(first);
+        Ledger(first).lockItems({s.paintA, s.material});
+
+        std::atomic<bool> finished{false};
+        QString secondResult;
+        std::thread second([&] {
+            Connection c;
+            if (!c.open(db.target(), TestDatabase::superUser(), QString()))
+                return;
+            c.execute(QStringLiteral("SET application_name = 'locked_out'"));
+            secondResult = inTransaction(c, [&](Ledger &l) { l.reserve(Place::ofRow(other), Decimal::fromText("1"), kShort); });
+            finished = true;
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(db.scalar(QStringLiteral("select count(*) from pg_stat_activity where application_name ="
+                                                           " 'locked_out' and wait_event_type = 'Lock'"))
+                                      .toInt(),
+                                  1, 10000);
+        QVERIFY(!finished.load());
+        t1.commit();
+        second.join();
+        QCOMPARE(secondResult, QString());
+        QCOMPARE(figures(db, other), QStringLiteral("10/1"));
+    }
+
     // Eight clients at once, each reserving one piece of five free: five succeed, three are
     // refused, and the free balance ends at exactly zero.
     void eightClientsRace()

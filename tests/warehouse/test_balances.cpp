@@ -11,11 +11,13 @@
 #include "form36_raw_stock.h"
 #include "form50_goods_stock.h"
 #include "grid.h"
+#include "pictures.h"
 #include "programfixture.h"
 #include "screens.h"
 #include "testkit.h"
-#include "../ui/typing.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QtTest>
 
@@ -59,6 +61,15 @@ struct Stocks
         row(shop, "В цеху", "9", "0");
     }
 };
+
+// Types text into the filter box key by key, Cyrillic included.
+void typeInto(QWidget *box, const QString &text)
+{
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(box, &press);
+    }
+}
 
 // The list's rows as "item: free balance" in the screen's order.
 QStringList shown(const Dataset &list)
@@ -104,10 +115,11 @@ private Q_SLOTS:
         bool receiptEnabled = true, moveEnabled = true;
         openFromMenu<Form36>(script, QStringLiteral("Склады/Склад сырья и заготовок"), [&](Form36 &screen) {
             rows = shown(*screen.dataset());
+            QVERIFY(savePicture(screen, QStringLiteral("form36")));
             receiptEnabled = screen.receiptButton()->isEnabled();
             moveEnabled = screen.moveButton()->isEnabled();
             // Typing keeps the empty rows hidden and filters by the item's name.
-            typeText(screen.filterBox(), QStringLiteral("Лист"));
+            typeInto(screen.filterBox(), QStringLiteral("Лист"));
             QCOMPARE(shown(*screen.dataset()), QStringList({QStringLiteral("Лист 2 мм: 10"), QStringLiteral("Лист обещанный: -3")}));
             screen.filterBox()->clear();
             QCOMPARE(screen.dataset()->recordCount(), 3);
@@ -134,9 +146,38 @@ private Q_SLOTS:
         openFromMenu<Form50>(script, QStringLiteral("Склады/Склад ГП и заготовок"), [&](Form50 &screen) {
             screen.dataset()->setSort(QStringLiteral("ii_caption ASC"));
             rows = shown(*screen.dataset());
+            QVERIFY(savePicture(screen, QStringLiteral("form50")));
             QVERIFY(!screen.shipmentButton()->isEnabled());
         });
         QCOMPARE(rows, QStringList({QStringLiteral("Заготовка общая: 5"), QStringLiteral("Шкаф готовый: 6")}));
+    }
+
+    // "Расход" shows the issue lines (Form47) over the shared issue-line list in its plain mode.
+    void issueOpensTheIssueLines()
+    {
+        if (!screens::isRegistered(QStringLiteral("Form47")))
+            screens::add(QStringLiteral("Form47"), [] {
+                auto *d = new ui::Dialog;
+                d->setObjectName(QStringLiteral("Form47"));
+                return d;
+            });
+        ProgramFixture program;
+        Stocks s(program.db());
+        DialogScript script;
+        int tagInside = -1;
+        bool listOpenInside = false;
+        script.onOpen(QStringLiteral("Form47"), [&](ui::Dialog &d) {
+            tagInside = d.tag();
+            listOpenInside = program.dm().spec_out.isOpen();
+            d.reject();
+        });
+        openFromMenu<Form36>(script, QStringLiteral("Склады/Склад сырья и заготовок"), [&](Form36 &screen) {
+            QVERIFY(screen.issueButton()->isEnabled());
+            screen.issueButton()->click();
+        });
+        QCOMPARE(tagInside, 0);
+        QVERIFY(listOpenInside);
+        QVERIFY(!program.dm().spec_out.isOpen());
     }
 
     // A screen registered under the name a button opens is enabled and gets the mode and the
