@@ -96,6 +96,9 @@ void Form46::DBGridEh1DblClick()
         screens::get(kReservation).execModal();
     lines.setFiltered(false);
     lines.close();
+    // The reservation may have provided lines or covered shortfalls: the list shows it.
+    if (opened)
+        ui::runGuarded([this] { app_spec.refresh(); });
 }
 
 namespace {

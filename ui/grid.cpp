@@ -158,6 +158,10 @@ public:
                 color = m_grid->m_rowColor(*m_dataset, index.row());
             return color.isValid() ? QVariant(color) : QVariant();
         }
+        case Qt::ForegroundRole: {
+            const QColor color = m_grid->m_rowTextColor ? m_grid->m_rowTextColor(*m_dataset, index.row()) : QColor();
+            return color.isValid() ? QVariant(color) : QVariant();
+        }
         default:
             return QVariant();
         }
@@ -532,6 +536,12 @@ void Grid::setRowColor(RowColor callback)
 void Grid::setCellColor(CellColor callback)
 {
     m_cellColor = std::move(callback);
+    m_model->repaintAll();
+}
+
+void Grid::setRowTextColor(RowColor callback)
+{
+    m_rowTextColor = std::move(callback);
     m_model->repaintAll();
 }
 

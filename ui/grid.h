@@ -108,6 +108,8 @@ public:
 
     void setRowColor(RowColor callback);
     void setCellColor(CellColor callback);
+    // The text colour of a row (an invalid colour: the usual one).
+    void setRowTextColor(RowColor callback);
 
     // Current row, 0-based; -1 when none.
     int currentRow() const;
@@ -142,6 +144,7 @@ private:
     std::vector<GridColumn> m_columns;
     RowColor m_rowColor;
     CellColor m_cellColor;
+    RowColor m_rowTextColor;
     bool m_boldTitles = false;
     Qt::Alignment m_titleAlignment = Qt::AlignCenter;
     bool m_multiSelect = false;
