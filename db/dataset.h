@@ -6,11 +6,13 @@
 #include <QHash>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <vector>
 
 class Connection;
 class FilterExpression;
+class QStringDecoder;
 typedef struct pg_result PGresult;
 
 // A static client-side cursor over the result of one statement, and the model a grid shows.
@@ -166,8 +168,7 @@ private:
         std::vector<bool> nulls;
         // Folded text of every value, for filtering and sorting, made on first use.
         mutable std::vector<char16_t> foldedData; // laid out as textData
-        mutable std::vector<qint64> foldedEnd;
-        mutable bool foldedReady = false;
+        mutable std::vector<qint64> foldedEnd; // as many as the rows folded so far
         // The same as separate strings, only for comparisons the compiled filter leaves to calls.
         mutable std::vector<QString> foldedStrings;
         mutable bool foldedStringsReady = false;
@@ -206,6 +207,13 @@ private:
     void fetch();
     void setupColumns(const PGresult *result);
     void appendRows(const PGresult *result);
+    void reserveRows(size_t rows);
+    static void appendCell(Column &c, const char *p, int len, bool null, bool binary, QStringDecoder &decoder);
+    void rowsAppended(int rows);
+    void prepareSortKeys();
+    bool copyRows(Connection &c, const QString &statement, const std::function<void(bool first)> &chunkIn);
+    static bool binaryReadable(unsigned type);
+    static QVariant textValue(unsigned type, const char *p, int len);
     void showArrivedRows();
     bool serverSorted() const;
     void applyPending();

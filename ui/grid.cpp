@@ -9,7 +9,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QWindow>
 #include <algorithm>
+#include <memory>
 
 namespace ui {
 
@@ -243,7 +245,7 @@ public:
             return;
         }
         if (!hasEllipsis(index)) {
-            QStyledItemDelegate::paint(painter, option, index);
+            paintCell(painter, option, index);
             return;
         }
         const QWidget *w = option.widget;
@@ -259,7 +261,7 @@ public:
         QStyleOptionViewItem rest = option;
         rest.rect.setRight(button.left() - 1);
         if (rest.rect.width() > 0)
-            QStyledItemDelegate::paint(painter, rest, index);
+            paintCell(painter, rest, index);
         QStyleOptionButton b;
         b.rect = button;
         b.text = QStringLiteral("...");
@@ -295,6 +297,89 @@ public:
     }
 
 private:
+    // Background, selection and focus as the style draws them; the text drawn straight when it
+    // fits (its width summed from cached advances of its characters), otherwise left to the
+    // style, which elides it.
+    void paintCell(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+    {
+        const QWidget *w = option.widget;
+        QStyle *style = w ? w->style() : QApplication::style();
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QString text = opt.text;
+        // The style's own margin around an item's text.
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1;
+        const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, w).adjusted(margin, 0, -margin, 0);
+        const int width = text.isEmpty() ? 0 : textWidth(opt.font, text);
+        if (width < 0 || width > textRect.width()) {
+            style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
+            return;
+        }
+        opt.text.clear();
+        opt.features &= ~QStyleOptionViewItem::HasDisplay;
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
+        if (text.isEmpty())
+            return;
+        const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                           : (opt.state & QStyle::State_Active) ? QPalette::Normal
+                                                                                : QPalette::Inactive;
+        painter->setPen(opt.palette.color(group, (opt.state & QStyle::State_Selected) ? QPalette::HighlightedText
+                                                                                     : QPalette::Text));
+        painter->setFont(opt.font);
+        int x = textRect.left();
+        const Qt::Alignment h = opt.displayAlignment & Qt::AlignHorizontal_Mask;
+        if (h & Qt::AlignRight)
+            x = textRect.right() + 1 - width;
+        else if (h & Qt::AlignHCenter)
+            x = textRect.left() + (textRect.width() - width) / 2;
+        const QFontMetrics &fm = metricsFor(opt.font).metrics;
+        int y = textRect.top() + fm.ascent();
+        const Qt::Alignment v = opt.displayAlignment & Qt::AlignVertical_Mask;
+        if (v & Qt::AlignBottom)
+            y = textRect.bottom() + 1 - fm.descent();
+        else if (!(v & Qt::AlignTop))
+            y = textRect.top() + (textRect.height() - fm.height()) / 2 + fm.ascent();
+        painter->drawText(QPoint(x, y), text);
+    }
+
+    struct Metrics
+    {
+        QFont font;
+        QFontMetrics metrics;
+        std::vector<qint16> advances; // by UTF-16 unit below kCachedUnits; -1 not yet measured
+    };
+
+    const Metrics &metricsFor(const QFont &font) const
+    {
+        if (!m_metrics || m_metrics->font != font) {
+            m_metrics = std::make_unique<Metrics>(Metrics{font, QFontMetrics(font), std::vector<qint16>(kCachedUnits, -1)});
+        }
+        return *m_metrics;
+    }
+
+    // Width of a single-line text from the cached advances of its characters, plus a pixel for
+    // rounding; -1 for a text with characters the cache does not take (shaping, control
+    // characters), which the style then draws.
+    int textWidth(const QFont &font, const QString &text) const
+    {
+        const Metrics &m = metricsFor(font);
+        int width = 0;
+        for (const QChar ch : text) {
+            const char16_t u = ch.unicode();
+            if (u >= kCachedUnits || u < 0x20)
+                return -1;
+            qint16 &a = const_cast<qint16 &>(m.advances[u]);
+            if (a < 0)
+                a = qint16(m.metrics.horizontalAdvance(ch));
+            width += a;
+        }
+        return width + 2; // kerning and rounding
+    }
+
+    // Latin, Cyrillic and the punctuation between them.
+    static constexpr char16_t kCachedUnits = 0x0530;
+    mutable std::unique_ptr<Metrics> m_metrics;
+
     bool isCheckBox(const QModelIndex &index) const
     {
         return index.isValid() && m_grid->m_columns[size_t(index.column())].checkBox;
@@ -379,6 +464,12 @@ void Grid::setDataset(Dataset *dataset)
     m_model->setDataset(dataset);
     if (dataset) {
         m_datasetConnections << connect(dataset, &Dataset::currentRowChanged, this, &Grid::followDataset);
+        // The first rows of a load are painted at once on a window that is on screen.
+        m_datasetConnections << connect(dataset, &Dataset::firstChunkShown, this, [this] {
+            const QWidget *top = window();
+            if (isVisible() && top->windowHandle() && top->windowHandle()->isExposed())
+                viewport()->repaint();
+        });
         followDataset(dataset->currentRow());
     }
 }
