@@ -1529,44 +1529,65 @@ void Dataset::rebuildOrder()
     if (keys.empty())
         return;
 
-    struct Key
-    {
-        const Column *column;
-        const std::vector<int> *ranks;
-        bool descending;
-    };
-    std::vector<Key> resolved;
+    // Each key as one integer per row, ordered as the rows sort by it: empty first, texts by
+    // their ranks, doubles by their bits made to compare as integers, DESC by the complement.
+    std::vector<std::vector<qint64>> resolved;
+    bool narrow = true; // every key fits in 32 bits: two of them compare as one integer
     for (const SortKey &k : keys) {
         const int col = fieldIndex(k.field);
         if (col < 0)
             throw DbError(QStringLiteral("Поле \"%1\" не найдено").arg(k.field), m_sql);
         const Column &c = m_columns[size_t(col)];
         const bool textual = c.kind == Kind::Text || c.kind == Kind::Other;
-        resolved.push_back({&c, textual ? &textRanks(col) : nullptr, k.descending});
-    }
-    auto compare = [&](int a, int b) -> bool {
-        for (const Key &k : resolved) {
-            const Column &c = *k.column;
-            const bool na = c.nulls[size_t(a)], nb = c.nulls[size_t(b)];
-            int cmp = 0;
-            if (na || nb) {
-                cmp = na == nb ? 0 : (na ? -1 : 1);
-            } else if (k.ranks) {
-                const int x = (*k.ranks)[size_t(a)], y = (*k.ranks)[size_t(b)];
-                cmp = x < y ? -1 : (y < x ? 1 : 0);
+        const std::vector<int> *ranks = textual ? &textRanks(col) : nullptr;
+        std::vector<qint64> key(static_cast<size_t>(m_rows));
+        for (size_t r = 0; r < key.size(); ++r) {
+            qint64 v;
+            if (c.nulls[r]) {
+                v = std::numeric_limits<qint64>::min();
+            } else if (ranks) {
+                v = (*ranks)[r];
             } else if (c.kind == Kind::Double) {
-                const double x = c.doubles[size_t(a)], y = c.doubles[size_t(b)];
-                cmp = x < y ? -1 : (y < x ? 1 : 0);
+                const double d = c.doubles[r] == 0 ? 0.0 : c.doubles[r]; // -0 is 0
+                qint64 bits = 0;
+                std::memcpy(&bits, &d, 8);
+                v = bits < 0 ? bits ^ std::numeric_limits<qint64>::max() : bits; // negatives reversed
+                narrow = false;
             } else {
-                const qint64 x = c.ints[size_t(a)], y = c.ints[size_t(b)];
-                cmp = x < y ? -1 : (y < x ? 1 : 0);
+                v = c.ints[r];
             }
-            if (cmp != 0)
-                return k.descending ? cmp > 0 : cmp < 0;
+            if (v != std::numeric_limits<qint64>::min() && (v < std::numeric_limits<qint32>::min() + 1 || v > std::numeric_limits<qint32>::max()))
+                narrow = false;
+            key[r] = v;
         }
+        if (narrow)
+            for (qint64 &v : key)
+                v = v == std::numeric_limits<qint64>::min() ? std::numeric_limits<qint32>::min() : v;
+        if (k.descending)
+            for (qint64 &v : key)
+                v = ~v;
+        resolved.push_back(std::move(key));
+    }
+    if (resolved.size() == 2 && narrow) {
+        // (first, second) as one unsigned integer whose order is theirs.
+        std::vector<quint64> packed(static_cast<size_t>(m_rows));
+        for (size_t r = 0; r < packed.size(); ++r)
+            packed[r] = (quint64(quint32(qint32(resolved[0][r]) ^ std::numeric_limits<qint32>::min())) << 32)
+                        | quint32(qint32(resolved[1][r]) ^ std::numeric_limits<qint32>::min());
+        std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) { return packed[size_t(a)] < packed[size_t(b)]; });
+        return;
+    }
+    if (resolved.size() == 1) {
+        const std::vector<qint64> &key = resolved.front();
+        std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) { return key[size_t(a)] < key[size_t(b)]; });
+        return;
+    }
+    std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) {
+        for (const std::vector<qint64> &key : resolved)
+            if (key[size_t(a)] != key[size_t(b)])
+                return key[size_t(a)] < key[size_t(b)];
         return false;
-    };
-    std::stable_sort(m_order.begin(), m_order.end(), compare);
+    });
 }
 
 // The rows in sort order that pass the filter (when it is on), and where each row shows.

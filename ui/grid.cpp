@@ -297,49 +297,57 @@ public:
     }
 
 private:
-    // Background, selection and focus as the style draws them; the text drawn straight when it
-    // fits (its width summed from cached advances of its characters), otherwise left to the
-    // style, which elides it.
+    // A cell's background and text drawn straight when its text fits (its width summed from
+    // cached advances of its characters): the background brush or, selected, the highlight,
+    // the text in the palette's colour at the cell's alignment. A text that does not fit, and
+    // the current cell with its focus frame, are left to the style, which elides.
     void paintCell(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
     {
         const QWidget *w = option.widget;
         QStyle *style = w ? w->style() : QApplication::style();
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1; // the style's own
+        if (!(option.state & QStyle::State_HasFocus)) {
+            const QString text = index.data(Qt::DisplayRole).toString();
+            const QRect textRect = option.rect.adjusted(margin, 0, -margin, 0);
+            const int width = text.isEmpty() ? 0 : textWidth(option.font, text);
+            if (width >= 0 && width <= textRect.width()) {
+                const QPalette::ColorGroup group = !(option.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                                   : (option.state & QStyle::State_Active) ? QPalette::Normal
+                                                                                           : QPalette::Inactive;
+                const bool selected = option.state & QStyle::State_Selected;
+                if (selected) {
+                    painter->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
+                } else {
+                    const QVariant background = index.data(Qt::BackgroundRole);
+                    if (background.isValid())
+                        painter->fillRect(option.rect, qvariant_cast<QBrush>(background));
+                }
+                if (text.isEmpty())
+                    return;
+                painter->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+                painter->setFont(option.font);
+                const QVariant aligned = index.data(Qt::TextAlignmentRole);
+                const Qt::Alignment alignment =
+                    aligned.isValid() ? Qt::Alignment(aligned.toInt()) : Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter);
+                int x = textRect.left();
+                const Qt::Alignment h = QStyle::visualAlignment(option.direction, alignment) & Qt::AlignHorizontal_Mask;
+                if (h & Qt::AlignRight)
+                    x = textRect.right() + 1 - width;
+                else if (h & Qt::AlignHCenter)
+                    x = textRect.left() + (textRect.width() - width) / 2;
+                const QFontMetrics &fm = metricsFor(option.font).metrics;
+                int y = textRect.top() + (textRect.height() - fm.height()) / 2 + fm.ascent();
+                if (alignment & Qt::AlignTop)
+                    y = textRect.top() + fm.ascent();
+                else if (alignment & Qt::AlignBottom)
+                    y = textRect.bottom() + 1 - fm.descent();
+                painter->drawText(QPoint(x, y), text);
+                return;
+            }
+        }
         QStyleOptionViewItem opt = option;
         initStyleOption(&opt, index);
-        const QString text = opt.text;
-        // The style's own margin around an item's text.
-        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1;
-        const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, w).adjusted(margin, 0, -margin, 0);
-        const int width = text.isEmpty() ? 0 : textWidth(opt.font, text);
-        if (width < 0 || width > textRect.width()) {
-            style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
-            return;
-        }
-        opt.text.clear();
-        opt.features &= ~QStyleOptionViewItem::HasDisplay;
         style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
-        if (text.isEmpty())
-            return;
-        const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
-                                           : (opt.state & QStyle::State_Active) ? QPalette::Normal
-                                                                                : QPalette::Inactive;
-        painter->setPen(opt.palette.color(group, (opt.state & QStyle::State_Selected) ? QPalette::HighlightedText
-                                                                                     : QPalette::Text));
-        painter->setFont(opt.font);
-        int x = textRect.left();
-        const Qt::Alignment h = opt.displayAlignment & Qt::AlignHorizontal_Mask;
-        if (h & Qt::AlignRight)
-            x = textRect.right() + 1 - width;
-        else if (h & Qt::AlignHCenter)
-            x = textRect.left() + (textRect.width() - width) / 2;
-        const QFontMetrics &fm = metricsFor(opt.font).metrics;
-        int y = textRect.top() + fm.ascent();
-        const Qt::Alignment v = opt.displayAlignment & Qt::AlignVertical_Mask;
-        if (v & Qt::AlignBottom)
-            y = textRect.bottom() + 1 - fm.descent();
-        else if (!(v & Qt::AlignTop))
-            y = textRect.top() + (textRect.height() - fm.height()) / 2 + fm.ascent();
-        painter->drawText(QPoint(x, y), text);
     }
 
     struct Metrics
