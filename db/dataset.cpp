@@ -1010,8 +1010,11 @@ void Dataset::fetch()
             }
         };
         // A query without parameters streams as a COPY; otherwise (or when a column's type is
-        // read only from text) it is read through a cursor, chunk by chunk.
-        const bool copied = statementParameters(last).isEmpty() && copyRows(c, last, chunkIn);
+        // read only from text, or the query locks rows, which a COPY does not) it is read
+        // through a cursor, chunk by chunk.
+        static const QRegularExpression locking(QStringLiteral("\\bfor\\s+(update|share|no\\s+key|key\\s+share)\\b"),
+                                                QRegularExpression::CaseInsensitiveOption);
+        const bool copied = statementParameters(last).isEmpty() && !locking.match(last).hasMatch() && copyRows(c, last, chunkIn);
         if (!copied) {
             const QString cursor = QStringLiteral("orvane_rows_%1").arg(cursorCounter.fetchAndAddRelaxed(1));
             // The plan for the whole result, as for a plain query (a cursor favours the first rows).

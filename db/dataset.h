@@ -22,8 +22,11 @@ typedef struct pg_result PGresult;
 // sort decide which rows are visible and in what order; record numbers, navigation and the
 // model's rows all refer to the visible rows. Errors are thrown as DbError.
 //
-// Loading: a query is read through a server cursor in chunks, inside the statement's own
-// transaction (or the caller's). After the first chunk the rows are shown in the order they
+// Loading: a query is read in chunks, inside the statement's own transaction (or the caller's):
+// without parameters as a binary COPY whose rows are parsed as they stream in (the server goes
+// on producing while the client parses), otherwise through a server cursor (the first chunk as
+// text, the rest in the binary form when every column's type reads from it). The sort's text
+// keys are folded chunk by chunk. After the first chunk the rows are shown in the order they
 // arrive (appended to the model chunk by chunk; not under an active filter) and the event loop
 // runs between chunks, so a grid paints and scrolls with the wheel while the rest arrives;
 // open() still returns only when every row is in, and the client-side sort and filter then

@@ -372,6 +372,54 @@ private Q_SLOTS:
         QCOMPARE(plain[0][11].toString(), QStringLiteral("Щука"));
     }
 
+    // A streamed read that the server breaks off midway (a row it cannot compute) is reported,
+    // leaves the list closed and the connection ready for the next statement.
+    void streamBrokenOffMidwayIsReported()
+    {
+        Connection &c = db->connection();
+        Dataset ds(&c);
+        ds.setFirstChunk(10);
+        ds.setSql("select g as id, 1 / (g - 2500) as x from generate_series(1, 3000) g");
+        int shown = 0;
+        connect(&ds, &Dataset::firstChunkShown, this, [&] { shown = ds.rowCount(); });
+        QString message;
+        try {
+            ds.open();
+        } catch (const DbError &e) {
+            message = e.message();
+        }
+        QVERIFY2(message.contains("division by zero") || message.contains("деление на ноль"), qPrintable(message));
+        QCOMPARE(shown, 10);
+        QVERIFY(!ds.isOpen());
+        QCOMPARE(ds.rowCount(), 0);
+        QCOMPARE(c.transactionDepth(), 0);
+        QCOMPARE(Command(&c).scalar("select 41 + 1").toInt(), 42);
+        ds.setSql("select g as id from generate_series(1, 30) g");
+        ds.open();
+        QCOMPARE(ds.recordCount(), 30);
+    }
+
+    // Sorts by numbers of either sign, empty values first (last when descending), ties in the
+    // rows' own order; by a text and a number together.
+    void sortsBySignedNumbersAndTwoKeys()
+    {
+        Dataset ds(&db->connection());
+        ds.setSql("select * from (values (1, -2.5::float8, 'b'), (2, 3.0, 'a'), (3, null, 'b'), (4, -10.0, 'a'), "
+                  "(5, 0.0, 'c'), (6, -0.0, 'b'), (7, -2.5, null)) v(id, f, s)");
+        ds.open();
+        const QList<QPair<QString, QString>> cases = {
+            {"f", "3,4,1,7,5,6,2"},
+            {"f DESC", "2,5,6,1,7,4,3"},
+            {"s, id DESC", "7,4,2,6,3,1,5"},
+            {"s DESC, f", "5,3,1,6,4,2,7"},
+            {"f, s DESC", "3,4,1,7,5,6,2"},
+        };
+        for (const auto &[sort, ids] : cases) {
+            ds.setSort(sort);
+            QVERIFY2(column(ds, "id").join(',') == ids, qPrintable(sort + ": " + column(ds, "id").join(',')));
+        }
+    }
+
     void likePatterns_data()
     {
         QTest::addColumn<QString>("filter");
