@@ -95,6 +95,16 @@ int main(int argc, char **argv)
         std::vector<double> psqlMs, libpqMs, openMs, firstMs;
         double memory = 0;
         for (int run = 0; run < runs; ++run) {
+            // The dataset first: its memory is counted before anything else of the run has
+            // taken (and left to the allocator) memory of its own.
+            ds.close();
+            const double before = residentMiB();
+            sinceOpen.start();
+            ds.open();
+            openMs.push_back(sinceOpen.nsecsElapsed() / 1e6);
+            firstMs.push_back(firstChunk);
+            if (run == 0)
+                memory = residentMiB() - before;
             psqlMs.push_back(timed([&] {
                 QProcess p;
                 p.start(QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-h"), socketDir,
@@ -116,14 +126,6 @@ int main(int argc, char **argv)
                 if (bytes == 0)
                     std::printf("(empty)\n");
             }));
-            ds.close();
-            const double before = residentMiB();
-            sinceOpen.start();
-            ds.open();
-            openMs.push_back(sinceOpen.nsecsElapsed() / 1e6);
-            firstMs.push_back(firstChunk);
-            if (run == 0)
-                memory = residentMiB() - before;
         }
         const double open = median(openMs), psql = median(psqlMs), libpq = median(libpqMs);
         std::printf("rows: %d x %d columns; medians of %d runs\n", ds.recordCount(), ds.fieldCount(), runs);

@@ -248,6 +248,27 @@ int main(int argc, char **argv)
         std::printf("  median %6.2f ms, worst %6.2f ms; tight loop over the folded texts: median %6.2f ms -> %.2f x\n",
                     median(keys), worst(keys), median(loops), median(keys) / median(loops));
         std::printf("  of which the grid's paint: median %6.2f ms\n", median(keyPaints));
+        {
+            // Where the rest goes: the list's filter with the grid following it, and without.
+            const QString f = QStringLiteral("tp_cnt>0 and marka like '%кронштейн%' or s_nom like '%кронштейн%'");
+            auto filterOnce = [&] {
+                QElapsedTimer e;
+                e.start();
+                items.setFiltered(false);
+                items.setFilter(f);
+                items.setFiltered(true);
+                return ms(e);
+            };
+            std::vector<double> withGrid, alone;
+            for (int i = 0; i < 10; ++i)
+                withGrid.push_back(filterOnce());
+            list.grid()->setDataset(nullptr);
+            for (int i = 0; i < 10; ++i)
+                alone.push_back(filterOnce());
+            list.grid()->setDataset(&items);
+            std::printf("  the filter's own rebuild: median %6.2f ms with the grid following it, %6.2f ms without\n",
+                        median(withGrid), median(alone));
+        }
 
         // Title clicks, each against std::stable_sort of the same keys.
         list.filterBox()->clear();
