@@ -95,6 +95,16 @@ int main(int argc, char **argv)
         std::vector<double> psqlMs, libpqMs, openMs, firstMs;
         double memory = 0;
         for (int run = 0; run < runs; ++run) {
+            // The dataset first: its memory is counted before anything else of the run has
+            // taken (and left to the allocator) memory of its own.
+            ds.close();
+            const double before = residentMiB();
+            sinceOpen.start();
+            ds.open();
+            openMs.push_back(sinceOpen.nsecsElapsed() / 1e6);
+            firstMs.push_back(firstChunk);
+            if (run == 0)
+                memory = residentMiB() - before;
             psqlMs.push_back(timed([&] {
                 QProcess p;
                 p.start(QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-h"), socketDir,
@@ -116,14 +126,6 @@ int main(int argc, char **argv)
                 if (bytes == 0)
                     std::printf("(empty)\n");
             }));
-            ds.close();
-            const double before = residentMiB();
-            sinceOpen.start();
-            ds.open();
-            openMs.push_back(sinceOpen.nsecsElapsed() / 1e6);
-            firstMs.push_back(firstChunk);
-            if (run == 0)
-                memory = residentMiB() - before;
         }
         const double open = median(openMs), psql = median(psqlMs), libpq = median(libpqMs);
         std::printf("rows: %d x %d columns; medians of %d runs\n", ds.recordCount(), ds.fieldCount(), runs);
@@ -132,7 +134,22 @@ int main(int argc, char **argv)
         std::printf("libpq fetch-all:             %8.1f ms   open / libpq = %.2f\n", libpq, open / libpq);
         std::printf("first chunk shown after:     %8.1f ms   (%.1f%% of the open)\n", median(firstMs),
                     100.0 * median(firstMs) / open);
-        std::printf("memory of the open dataset:  %8.1f MiB\n", memory);
+        // The size of the rows as COPY text, the measure of the memory they may take.
+        double copyMiB = 0;
+        {
+            QTemporaryDir scratch;
+            const QString file = scratch.filePath(QStringLiteral("rows.copy"));
+            QProcess p;
+            p.start(QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-h"), socketDir,
+                                             QStringLiteral("-p"), QString::number(kPort), QStringLiteral("-U"),
+                                             QStringLiteral("postgres"), QStringLiteral("-d"), QStringLiteral("postgres"),
+                                             QStringLiteral("-c"),
+                                             QStringLiteral("\\copy (%1) to '%2'").arg(QString::fromLatin1(kQuery), file)});
+            p.waitForFinished(600000);
+            copyMiB = double(QFile(file).size()) / (1024.0 * 1024.0);
+        }
+        std::printf("memory of the open dataset:  %8.1f MiB   COPY text %.1f MiB, memory / COPY text = %.2f\n", memory, copyMiB,
+                    copyMiB > 0 ? memory / copyMiB : 0);
 
         // Keystrokes in a search box: the filter a list sets for each typed prefix, against a
         // tight loop testing the same prefixes on the already folded texts.

@@ -1,10 +1,14 @@
-// The goods list with 100 000 items: times its opening, a sort by a title click and the search
-// on each keystroke, painting included, on a private server with the program's schema.
+// The goods list with 100 000 items as its user sees it, on a private server with the program's
+// schema: the first rows painted on the window on screen and the whole list loaded and sorted
+// (from the statement sent), against psql copying the same rows; keystrokes in the search box
+// against a tight loop doing the same search; title clicks against std::stable_sort of the same
+// keys. Medians from one run, interleaved; run it under xvfb-run for an X window.
 #include "application.h"
 #include "benchserver.h"
 #include "command.h"
 #include "datamodule6.h"
 #include "dberror.h"
+#include "filterexpression.h"
 #include "form1_main_window.h"
 #include "form3_goods_list.h"
 #include "screens.h"
@@ -18,6 +22,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <cstdio>
 
@@ -25,26 +30,82 @@ namespace {
 
 const int kPort = 55437;
 
-// Lets the window system deliver what is pending and paints the list now.
-void settle(Form3 &list)
-{
-    QApplication::processEvents();
-    list.grid()->viewport()->repaint();
-}
+// The goods list's statement as it was: the process count as a sub-select per row, sorted by
+// the server. The list's rows are the same (a test shows it); psql copies both.
+const char *kGivenStatement = R"SQL(select ii.*, (CASE ii.ral WHEN true THEN '+' END) as s_ral, it.s_caption as s_type, n.s_caption as s_nom,  m.s_identification,
+(select count(pt.id) from  mnf_proc_tech.proc_tech pt where pt.id_inventory_items = ii.id) as tp_cnt,pt2.id_gds, ii2.marka as s_caption_gds
+from cmn_inventory_items.inventory_items ii 
+left join cmn_inventory_items.ii_type it on ii.id_type = it.id 
+left join cmn_inventory_items.nomenclature n on ii.id_nom = n.id
+left join  cmn_msm.msm m on m.id = ii.id_msm 
+left join mnf_proc_tech.proc_tech pt2 on ii.id=pt2.id_inventory_items 
+left join cmn_inventory_items.inventory_items ii2 on ii2.id=pt2.id_gds 
+ where ii.id<>0
+order by ii.marka)SQL";
 
 double ms(const QElapsedTimer &t)
 {
     return t.nsecsElapsed() / 1e6;
 }
 
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+double worst(const std::vector<double> &v)
+{
+    return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
+}
+
+// psql copying the statement's rows to /dev/null, as a user of the server's own tool would.
+double psqlCopy(const QString &socketDir, const QString &sql)
+{
+    QProcess p;
+    QElapsedTimer t;
+    t.start();
+    p.start(QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-h"), socketDir, QStringLiteral("-p"),
+                                     QString::number(kPort), QStringLiteral("-U"), QStringLiteral("postgres"), QStringLiteral("-d"),
+                                     QStringLiteral("orvane_bench"), QStringLiteral("-c"),
+                                     QStringLiteral("\\copy (%1) to '/dev/null'").arg(QString(sql).replace(QLatin1Char('\n'), QLatin1Char(' ')))});
+    if (!p.waitForFinished(120000) || p.exitCode() != 0) {
+        std::fprintf(stderr, "psql: %s\n", p.readAllStandardError().constData());
+        return -1;
+    }
+    return ms(t);
+}
+
+// Ranks of texts among themselves (equal texts, equal ranks), as the list keeps them for sorting.
+std::vector<int> ranksOf(const std::vector<QString> &texts)
+{
+    std::vector<int> order(texts.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = int(i);
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return texts[size_t(a)] < texts[size_t(b)]; });
+    std::vector<int> rank(texts.size());
+    int r = 0;
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (i > 0 && texts[size_t(order[i])] != texts[size_t(order[i - 1])])
+            ++r;
+        rank[size_t(order[i])] = r;
+    }
+    return rank;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    // On screen (X, under xvfb-run without a display of one's own) unless told otherwise: the
+    // first paint counts only on a mapped, exposed window.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? "offscreen" : "xcb");
     QApplication app(argc, argv);
     const int rows = argc > 1 ? QByteArray(argv[1]).toInt() : 100000;
+    const int runs = qEnvironmentVariableIsSet("BENCH_RUNS") ? qEnvironmentVariableIntValue("BENCH_RUNS") : 5;
     BenchServer server(kPort, QStringLiteral(ORVANE_SCHEMA_DIR));
     if (!server.started())
         return 1;
@@ -87,71 +148,172 @@ int main(int argc, char **argv)
         Form3 &list = *screens::get<Form3>();
         list.resize(1200, 700);
         Dataset &items = dataModule->inventory_items;
+        const QString statement = DataModule6::statementOf(QStringLiteral("inventory_items"));
+        std::printf("platform: %s; rows: %d; runs: %d\n", qPrintable(QGuiApplication::platformName()), rows, runs);
 
+        // Opening, interleaved with psql copying the statement as given and as the list has it.
         QElapsedTimer t;
-        // The first chunk of rows painted while the rest still loads.
+        bool opening = false, exposedAtFirst = false;
         double firstPaint = -1;
+        QObject::connect(&items, &QAbstractItemModel::modelAboutToBeReset, [&] {
+            if (opening && !t.isValid())
+                t.start(); // the statement goes to the server now
+        });
+        // After the grid's own handler, which paints the first rows on a window on screen.
         QObject::connect(&items, &Dataset::firstChunkShown, [&] {
-            if (firstPaint < 0 && list.isVisible()) {
-                settle(list);
+            if (firstPaint < 0 && t.isValid()) {
                 firstPaint = ms(t);
+                exposedAtFirst = list.windowHandle() && list.windowHandle()->isExposed();
             }
         });
-        t.start();
-        list.show(); // runs the activation steps: opens the list, sorts it, focuses the filter box
-        settle(list);
-        std::printf("rows: %d\n", items.recordCount());
-        std::printf("first rows painted after: %8.1f ms\n", firstPaint);
-        std::printf("open (query, sort \"%s\", whole list painted): %8.1f ms\n", qPrintable(items.sort()), ms(t));
+        std::vector<double> given, asListed, first, full;
+        int exposedCount = 0;
+        for (int run = 0; run < runs; ++run) {
+            given.push_back(psqlCopy(socketDir, QString::fromUtf8(kGivenStatement)));
+            asListed.push_back(psqlCopy(socketDir, statement));
+            t.invalidate();
+            firstPaint = -1;
+            opening = true;
+            list.show(); // on screen, then its activation reads the list and sorts it
+            list.grid()->viewport()->repaint();
+            full.push_back(ms(t));
+            opening = false;
+            first.push_back(firstPaint);
+            exposedCount += exposedAtFirst ? 1 : 0;
+            if (run + 1 < runs) {
+                list.hide();
+                items.close();
+                QApplication::processEvents();
+            }
+        }
+        const double copyGiven = median(given), copyListed = median(asListed);
+        std::printf("\nopening the goods list (medians of %d, from the statement sent)\n", runs);
+        std::printf("  first rows painted:          %8.1f ms  (window exposed at the first paint in %d of %d runs)\n",
+                    median(first), exposedCount, runs);
+        std::printf("  loaded, sorted and painted:  %8.1f ms  = %.2f x psql \\copy of the statement as given (%.1f ms)\n",
+                    median(full), median(full) / copyGiven, copyGiven);
+        std::printf("                                           = %.2f x psql \\copy of the list's statement (%.1f ms)\n",
+                    median(full) / copyListed, copyListed);
 
+        // The keys as the list has them, for the tight loop and std::stable_sort.
+        const int n = items.recordCount();
+        std::vector<QString> marka(static_cast<size_t>(n)), nom(static_cast<size_t>(n));
+        std::vector<char> hasProcess(static_cast<size_t>(n));
+        for (int r = 0; r < n; ++r) {
+            marka[size_t(r)] = FilterExpression::fold(items.value(r, QStringLiteral("marka")).toString());
+            nom[size_t(r)] = FilterExpression::fold(items.value(r, QStringLiteral("s_nom")).toString());
+            hasProcess[size_t(r)] = items.value(r, QStringLiteral("tp_cnt")).toLongLong() > 0;
+        }
+
+        // Keystrokes: type and erase, twice; each one the filter and one paint of the grid.
+        const QString typed = QStringLiteral("кронштейн 7");
+        std::vector<double> keys, loops, keyPaints;
+        volatile int sink = 0;
+        auto loop = [&](const QString &text) {
+            QElapsedTimer l;
+            l.start();
+            int count = 0;
+            if (text.isEmpty()) {
+                for (int r = 0; r < n; ++r)
+                    count += hasProcess[size_t(r)];
+            } else {
+                const QString f = FilterExpression::fold(text);
+                for (int r = 0; r < n; ++r)
+                    count += (hasProcess[size_t(r)] && marka[size_t(r)].contains(f)) || nom[size_t(r)].contains(f);
+            }
+            sink = count;
+            loops.push_back(ms(l));
+        };
+        auto key = [&](QKeyEvent &event) {
+            t.restart();
+            QApplication::sendEvent(list.filterBox(), &event);
+            const double filtered = ms(t);
+            list.grid()->viewport()->repaint();
+            keys.push_back(ms(t));
+            keyPaints.push_back(keys.back() - filtered);
+            loop(list.filterBox()->text());
+        };
+        for (int round = 0; round < 2; ++round) {
+            for (int i = 0; i < typed.size(); ++i) {
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, typed.mid(i, 1));
+                key(press);
+            }
+            for (int i = 0; i < typed.size(); ++i) {
+                QKeyEvent back(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+                key(back);
+            }
+            QApplication::processEvents();
+        }
+        std::printf("\nkeystroke -> grid repainted (%zu samples, one paint each)\n", keys.size());
+        std::printf("  median %6.2f ms, worst %6.2f ms; tight loop over the folded texts: median %6.2f ms -> %.2f x\n",
+                    median(keys), worst(keys), median(loops), median(keys) / median(loops));
+        std::printf("  of which the grid's paint: median %6.2f ms\n", median(keyPaints));
+        {
+            // Where the rest goes: the list's filter with the grid following it, and without.
+            const QString f = QStringLiteral("tp_cnt>0 and marka like '%кронштейн%' or s_nom like '%кронштейн%'");
+            auto filterOnce = [&] {
+                QElapsedTimer e;
+                e.start();
+                items.setFiltered(false);
+                items.setFilter(f);
+                items.setFiltered(true);
+                return ms(e);
+            };
+            std::vector<double> withGrid, alone;
+            for (int i = 0; i < 10; ++i)
+                withGrid.push_back(filterOnce());
+            list.grid()->setDataset(nullptr);
+            for (int i = 0; i < 10; ++i)
+                alone.push_back(filterOnce());
+            list.grid()->setDataset(&items);
+            std::printf("  the filter's own rebuild: median %6.2f ms with the grid following it, %6.2f ms without\n",
+                        median(withGrid), median(alone));
+        }
+
+        // Title clicks, each against std::stable_sort of the same keys.
+        list.filterBox()->clear();
+        QApplication::processEvents();
+        items.setFiltered(false);
+        QApplication::processEvents();
+        const std::vector<int> markaRank = ranksOf(marka), nomRank = ranksOf(nom);
+        std::vector<double> clicks, sorts;
         QHeaderView *header = list.grid()->horizontalHeader();
-        for (int column : {0, 0, 1, 1}) {
+        for (int i = 0; i < 24; ++i) {
+            const int column = (i / 2) % 2;
             t.restart();
             Q_EMIT header->sectionClicked(column);
-            settle(list);
-            std::printf("title click on column %d -> \"%s\": %8.1f ms\n", column, qPrintable(items.sort()), ms(t));
+            list.grid()->viewport()->repaint();
+            clicks.push_back(ms(t));
+            const bool descending = items.sort().contains(QLatin1String("DESC"));
+            const std::vector<int> &a = column == 0 ? markaRank : nomRank, &b = column == 0 ? nomRank : markaRank;
+            std::vector<int> order(size_t(items.recordCount()));
+            for (size_t r = 0; r < order.size(); ++r)
+                order[r] = items.physicalRow(int(r));
+            std::sort(order.begin(), order.end()); // from the rows' own order, as the list does
+            QElapsedTimer s;
+            s.start();
+            std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
+                const int ax = a[size_t(x)], ay = a[size_t(y)];
+                if (ax != ay)
+                    return descending ? ax > ay : ax < ay;
+                return b[size_t(x)] < b[size_t(y)];
+            });
+            sorts.push_back(ms(s));
         }
-
-        const QString typed = QStringLiteral("кронштейн 7");
-        double worst = 0;
-        for (int i = 0; i < typed.size(); ++i) {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, typed.mid(i, 1));
-            t.restart();
-            QApplication::sendEvent(list.filterBox(), &press);
-            settle(list);
-            const double spent = ms(t);
-            worst = std::max(worst, spent);
-            std::printf("keystroke \"%s\": %6.1f ms, %d rows\n", qPrintable(list.filterBox()->text()), spent, items.recordCount());
-        }
-        for (int i = 0; i < typed.size(); ++i) {
-            QKeyEvent back(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
-            t.restart();
-            QApplication::sendEvent(list.filterBox(), &back);
-            settle(list);
-            worst = std::max(worst, ms(t));
-        }
-        std::printf("backspaces down to an empty box: %d rows shown\n", items.recordCount());
-        std::printf("worst keystroke (typing and erasing): %6.1f ms\n", worst);
+        std::printf("\ntitle click -> sorted and repainted (%zu samples)\n", clicks.size());
+        std::printf("  median %6.2f ms, worst %6.2f ms; std::stable_sort of the same keys: median %6.2f ms -> %.2f x\n",
+                    median(clicks), worst(clicks), median(sorts), median(clicks) / median(sorts));
         list.hide();
-        // Where the opening goes: the statement with the fetch, and the first sort.
-        items.close();
-        items.setSort(QString());
-        t.restart();
-        items.open();
-        std::printf("of which: statement and fetch %8.1f ms", ms(t));
-        t.restart();
-        items.setSort(QStringLiteral("marka, s_nom ASC"));
-        std::printf(", sort %6.1f ms\n", ms(t));
         items.close();
         {
             Dataset plan(&dataModule->ADO_DB);
-            plan.setSql(QStringLiteral("explain (analyze, timing off) ") + DataModule6::statementOf(QStringLiteral("inventory_items")));
+            plan.setSql(QStringLiteral("explain (analyze, timing off) ") + statement);
             plan.open();
             if (qEnvironmentVariableIsSet("BENCH_PLAN"))
                 for (plan.first(); !plan.eof(); plan.next())
                     std::printf("  %s\n", qPrintable(plan.field(0).asString()));
             plan.last();
-            std::printf("server: %s\n", qPrintable(plan.field(0).asString()));
+            std::printf("\nserver: %s\n", qPrintable(plan.field(0).asString()));
         }
         stopProgram();
     } catch (const DbError &e) {

@@ -1,8 +1,11 @@
-// Start-up to the login window, against a bare Qt dialog with one database connection, and
-// against a start-up that creates every screen at once.
-// Each start is a process of its own (this program with "program" or "bare"), so that every run
-// pays for fonts, style and the first window alike; each child reports the time from the start
-// of main() to its window being shown. The two kinds run alternately; medians are printed.
+// Start-up from the process started to the login window painted on screen, against a minimal
+// separate program (bench_bare_dialog) that opens one database connection and paints one dialog,
+// and against a start-up that creates every screen at once.
+// Each start is a process of its own (this program with "program" or "eager", or the bare
+// one), so that every run pays for loading, fonts, style and the first window alike; each child
+// reports the moment (CLOCK_MONOTONIC) its window was first painted while exposed, and the
+// parent counts from just before it started the process. The kinds run in turn; medians are
+// printed. Run it under xvfb-run for an X window (offscreen otherwise).
 #include "application.h"
 #include "benchserver.h"
 #include "command.h"
@@ -19,6 +22,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QWindow>
+#include <time.h>
 #include <algorithm>
 #include <cstdio>
 
@@ -26,29 +31,49 @@ namespace {
 
 const int kPort = 55438;
 
+long long monotonicNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (long long)ts.tv_sec * 1000000000LL + ts.tv_nsec;
+}
+
+// Notes the first paint of a window while it is exposed and ends the event loop.
+class PaintWatch : public QObject
+{
+public:
+    explicit PaintWatch(QWidget *w) : m_widget(w) { w->installEventFilter(this); }
+    long long paintedAt = 0;
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint && !paintedAt) {
+            QWindow *handle = m_widget->windowHandle();
+            if (handle && (handle->isExposed() || QGuiApplication::platformName() == QLatin1String("offscreen"))) {
+                const bool handled = QObject::eventFilter(o, e);
+                paintedAt = monotonicNs();
+                QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+                return handled;
+            }
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_widget;
+};
+
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// The child: starts the way main() does, up to the first window on screen.
-int child(const QString &kind, const QString &socketDir, QElapsedTimer &clock)
+// The child: starts the way main() does, up to the login window painted on screen.
+int child(const QString &kind, const QString &socketDir)
 {
     const ConnectionTarget target = ConnectionTarget::fromServer(socketDir, QStringLiteral("orvane_bench"), kPort);
-    if (kind == QLatin1String("bare")) {
-        Connection connection;
-        if (!connection.open(target, QStringLiteral("postgres"), QString()))
-            return 2;
-        QDialog dialog;
-        auto *layout = new QVBoxLayout(&dialog);
-        layout->addWidget(new QLineEdit);
-        layout->addWidget(new QPushButton(QStringLiteral("Вход")));
-        dialog.show();
-        QApplication::processEvents();
-        std::printf("%.2f\n", clock.nsecsElapsed() / 1e6);
-        return 0;
-    }
     auto *dm = new DataModule6;
     if (!dm->ADO_DB.open(target, QStringLiteral("postgres"), QString()))
         return 2;
@@ -58,9 +83,11 @@ int child(const QString &kind, const QString &socketDir, QElapsedTimer &clock)
     if (kind == QLatin1String("eager"))
         for (const QString &name : screens::names())
             screens::get(name);
-    screens::get<Form23>()->show();
-    QApplication::processEvents();
-    std::printf("%.2f\n", clock.nsecsElapsed() / 1e6);
+    Form23 &login = *screens::get<Form23>();
+    PaintWatch watch(&login);
+    login.show();
+    QApplication::exec();
+    std::printf("%lld\n", watch.paintedAt);
     std::fflush(stdout);
     stopProgram();
     return 0;
@@ -70,13 +97,11 @@ int child(const QString &kind, const QString &socketDir, QElapsedTimer &clock)
 
 int main(int argc, char **argv)
 {
-    QElapsedTimer clock;
-    clock.start();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? "offscreen" : "xcb");
     QApplication app(argc, argv);
     if (argc == 4)
-        return child(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]), clock);
+        return child(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]));
 
     BenchServer server(kPort, QStringLiteral(ORVANE_SCHEMA_DIR));
     if (!server.started())
@@ -96,19 +121,26 @@ int main(int argc, char **argv)
     for (int i = 0; i < runs; ++i) {
         for (const char *kind : {"program", "eager", "bare"}) {
             QProcess p;
-            p.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kind), server.socketDir(), QStringLiteral("x")});
+            const bool bareKind = kind[0] == 'b';
+            const long long started = monotonicNs();
+            if (bareKind)
+                p.start(QStringLiteral(BENCH_BARE_DIALOG), {server.socketDir(), QString::number(kPort), QStringLiteral("orvane_bench")});
+            else
+                p.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kind), server.socketDir(), QStringLiteral("x")});
             if (!p.waitForFinished(60000) || p.exitCode() != 0) {
                 std::fprintf(stderr, "%s run failed: %s\n", kind, p.readAllStandardError().constData());
                 return 1;
             }
-            const double t = QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed().toDouble();
+            const long long painted = QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed().toLongLong();
+            const double t = painted > started ? (painted - started) / 1e6 : -1;
             (kind[0] == 'p' ? program : kind[0] == 'e' ? eager : bare).push_back(t);
         }
     }
     const double p = median(program), e = median(eager), b = median(bare);
-    std::printf("medians of %d runs each\n", runs);
-    std::printf("start to the login window: %.1f ms (%.2f x bare)\n", p, b > 0 ? p / b : 0);
-    std::printf("the same, every screen created up front: %.1f ms (%.2f x bare)\n", e, b > 0 ? e / b : 0);
-    std::printf("bare dialog with one connection: %.1f ms\n", b);
+    std::printf("platform %s; medians of %d runs each, process started to window painted on screen\n",
+                qPrintable(QGuiApplication::platformName()), runs);
+    std::printf("start to the login window painted: %.1f ms (%.2f x the bare program)\n", p, b > 0 ? p / b : 0);
+    std::printf("the same, every screen created up front: %.1f ms (%.2f x the bare program)\n", e, b > 0 ? e / b : 0);
+    std::printf("bare program, one connection and one dialog painted: %.1f ms\n", b);
     return 0;
 }

@@ -325,12 +325,19 @@ PgResult Connection::run(const QString &sql, const QHash<QString, QVariant> &par
         return PQsendQueryParams(c, text.constData(), int(names.size()), bound.types.data(), bound.values.data(),
                                  bound.lengths.data(), bound.formats.data(), 0) == 1;
     };
+    return exchange(sql, send);
+}
+
+PgResult Connection::exchange(const QString &sql, const std::function<bool(PGconn *)> &send, bool copyOut)
+{
     auto lost = [&]() -> DbError {
         reopen();
         return DbError::connectionLost(sql);
     };
 
     PGconn *c = handle();
+    if (!c)
+        throw DbError(QStringLiteral("Нет подключения к базе данных"), sql);
     bool sent = false;
     for (int attempt = 0; attempt < 2 && !sent; ++attempt) {
         if (alive(c) && send(c)) {
@@ -359,6 +366,8 @@ PgResult Connection::run(const QString &sql, const QHash<QString, QVariant> &par
         PgResult result(r);
         const ExecStatusType st = PQresultStatus(r);
         const bool bad = st == PGRES_FATAL_ERROR || st == PGRES_BAD_RESPONSE || st == PGRES_NONFATAL_ERROR;
+        if (st == PGRES_COPY_OUT && copyOut && !refused)
+            return result;
         if (st == PGRES_COPY_IN || st == PGRES_COPY_OUT || st == PGRES_COPY_BOTH)
             break;
         if (!refused) {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <memory>
 
 typedef struct pg_conn PGconn;
@@ -91,6 +92,10 @@ private:
     friend class Dataset;
 
     PgResult run(const QString &sql, const QHash<QString, QVariant> &params, bool loaderPass);
+    // The loader's own exchanges: `send` puts one request on the wire (retried once on a new
+    // connection when nothing reached the server outside a transaction), and every result is
+    // read as run() reads them; a COPY's rows are left to the caller (its result is returned).
+    PgResult exchange(const QString &sql, const std::function<bool(PGconn *)> &send, bool copyOut = false);
     bool reopen();
 
     QString m_name;

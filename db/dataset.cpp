@@ -21,8 +21,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <libpq-fe.h>
+#include <limits>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -63,38 +66,150 @@ int digits(const char *p, int n)
     return v;
 }
 
-// "YYYY-MM-DD" (the ISO output style): the Julian day.
-bool parseDate(const char *p, int len, qint64 &day)
+// "YYYY-MM-DD" (the ISO output style, four or more year digits) at the start of a date or a
+// time stamp: the Julian day and how many characters it took. A text ending in " BC" is of a
+// year before the common era (QDate counts those as negative years, without a year 0).
+bool parseDay(const char *p, int len, qint64 &day, int &used)
 {
-    if (len < 10 || p[4] != '-' || p[7] != '-')
+    int i = 0, y = 0;
+    while (i < len && i < 7 && p[i] >= '0' && p[i] <= '9')
+        y = y * 10 + (p[i++] - '0');
+    if (i < 4 || i + 6 > len || p[i] != '-' || p[i + 3] != '-')
         return false;
-    const int y = digits(p, 4), m = digits(p + 5, 2), d = digits(p + 8, 2);
-    if (y < 0 || m < 0 || d < 0 || (len > 10 && p[10] != ' '))
+    const int m = digits(p + i + 1, 2), d = digits(p + i + 4, 2);
+    if (m < 0 || d < 0)
         return false;
-    const QDate date(y, m, d);
+    const bool bc = len >= 3 && p[len - 3] == ' ' && p[len - 2] == 'B' && p[len - 1] == 'C';
+    const QDate date(bc ? -y : y, m, d);
     if (!date.isValid())
         return false;
     day = date.toJulianDay();
+    used = i + 6;
     return true;
 }
 
-// "YYYY-MM-DD HH:MM:SS[.ffffff][+zz]": the wall-clock moment as day * ms-per-day + ms.
+// A date: the Julian day. "infinity" reads as nothing (false).
+bool parseDate(const char *p, int len, qint64 &day)
+{
+    int used = 0;
+    if (!parseDay(p, len, day, used))
+        return false;
+    return used == len || (used + 3 == len && p[used] == ' ' && p[used + 1] == 'B');
+}
+
+// "YYYY-MM-DD HH:MM:SS[.ffffff][+zz][ BC]": the wall-clock moment as day * ms-per-day + ms.
 bool parseTimestamp(const char *p, int len, qint64 &moment)
 {
     qint64 day = 0;
-    if (!parseDate(p, std::min(len, 10), day) || len < 19 || p[10] != ' ' || p[13] != ':' || p[16] != ':')
+    int at = 0;
+    if (!parseDay(p, len, day, at) || len < at + 9 || p[at] != ' ' || p[at + 3] != ':' || p[at + 6] != ':')
         return false;
-    const int h = digits(p + 11, 2), mi = digits(p + 14, 2), sec = digits(p + 17, 2);
+    const int h = digits(p + at + 1, 2), mi = digits(p + at + 4, 2), sec = digits(p + at + 7, 2);
     if (h < 0 || mi < 0 || sec < 0)
         return false;
     int ms = 0;
-    if (len > 20 && p[19] == '.') {
+    at += 9;
+    if (len > at + 1 && p[at] == '.') {
         int scale = 100;
-        for (int i = 20; i < len && p[i] >= '0' && p[i] <= '9'; ++i, scale /= 10)
+        for (int i = at + 1; i < len && p[i] >= '0' && p[i] <= '9'; ++i, scale /= 10)
             ms += scale > 0 ? (p[i] - '0') * scale : 0;
     }
     moment = day * kMsPerDay + ((h * 60 + mi) * 60 + sec) * 1000 + ms;
     return true;
+}
+
+// Values in the server's binary form (network byte order).
+inline quint16 be16(const char *p)
+{
+    const auto *u = reinterpret_cast<const unsigned char *>(p);
+    return quint16((u[0] << 8) | u[1]);
+}
+inline quint32 be32(const char *p)
+{
+    const auto *u = reinterpret_cast<const unsigned char *>(p);
+    return (quint32(u[0]) << 24) | (quint32(u[1]) << 16) | (quint32(u[2]) << 8) | quint32(u[3]);
+}
+inline quint64 be64(const char *p)
+{
+    return (quint64(be32(p)) << 32) | be32(p + 4);
+}
+
+// Days and microseconds count from 2000-01-01 in the binary forms.
+constexpr qint64 kJulianDay2000 = 2451545;
+
+// A binary integer of 2, 4 or 8 bytes (an oid is unsigned).
+bool binaryInt(const char *p, int len, bool isOid, qint64 &out)
+{
+    switch (len) {
+    case 2:
+        out = qint16(be16(p));
+        return true;
+    case 4:
+        out = isOid ? qint64(be32(p)) : qint64(qint32(be32(p)));
+        return true;
+    case 8:
+        out = qint64(be64(p));
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A binary numeric as the nearest double, the same value the text form parses to: digits in
+// base 10 000 make an integer and a power of ten; one exact multiplication or division when
+// both are exact, the decimal text through from_chars otherwise.
+bool binaryNumeric(const char *p, int len, double &out)
+{
+    if (len < 8)
+        return false;
+    const int ndigits = qint16(be16(p));
+    const int weight = qint16(be16(p + 2));
+    const quint16 sign = be16(p + 4);
+    if (sign == 0xC000) {
+        out = std::numeric_limits<double>::quiet_NaN();
+        return true;
+    }
+    if (sign == 0xD000 || sign == 0xF000) {
+        out = sign == 0xD000 ? std::numeric_limits<double>::infinity() : -std::numeric_limits<double>::infinity();
+        return true;
+    }
+    if (ndigits < 0 || len < 8 + 2 * ndigits)
+        return false;
+    const bool negative = sign == 0x4000;
+    quint64 n = 0;
+    bool exact = true;
+    for (int i = 0; i < ndigits && exact; ++i) {
+        n = n * 10000 + be16(p + 8 + 2 * i);
+        exact = n < (quint64(1) << 53) / 10000;
+    }
+    const int exp10 = 4 * (weight - ndigits + 1);
+    static const double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (ndigits == 0) {
+        out = 0;
+        return true;
+    }
+    if (exact && exp10 >= -22 && exp10 <= 22) {
+        const double v = exp10 >= 0 ? double(n) * powers[exp10] : double(n) / powers[-exp10];
+        out = negative ? -v : v;
+        return true;
+    }
+    std::string text;
+    text.reserve(size_t(ndigits) * 4 + 16);
+    if (negative)
+        text += '-';
+    for (int i = 0; i < ndigits; ++i) {
+        char group[8];
+        std::snprintf(group, sizeof group, "%04u", unsigned(be16(p + 8 + 2 * i)));
+        text += group;
+    }
+    text += 'e';
+    text += std::to_string(exp10);
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), out);
+    if (r.ec == std::errc::result_out_of_range)
+        out = exp10 > 0 ? (negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity())
+                        : (negative ? -0.0 : 0.0);
+    return r.ec == std::errc() || r.ec == std::errc::result_out_of_range;
 }
 
 QDateTime momentToDateTime(qint64 moment)
@@ -433,11 +548,14 @@ QVariant Dataset::resultValue(const PGresult *result, int row, int column)
 {
     if (PQgetisnull(result, row, column))
         return QVariant();
-    const char *p = PQgetvalue(result, row, column);
-    const int len = PQgetlength(result, row, column);
+    return textValue(PQftype(result, column), PQgetvalue(result, row, column), PQgetlength(result, row, column));
+}
+
+QVariant Dataset::textValue(unsigned type, const char *p, int len)
+{
     qint64 i = 0;
     double d = 0;
-    switch (PQftype(result, column)) {
+    switch (type) {
     case kInt2:
     case kInt4:
         if (parseInt(p, len, i))
@@ -526,19 +644,41 @@ void Dataset::setupColumns(const PGresult *result)
     }
 }
 
-// Appends a result's rows to the column storage, each value parsed once from the server's text.
-void Dataset::appendRows(const PGresult *result)
+// Can values of this server type be read in the binary form (as the text form would read)?
+// Time stamps with a zone are not: their text is in the session's zone.
+bool Dataset::binaryReadable(unsigned type)
 {
-    const int rows = PQntuples(result);
-    const int n = int(m_columns.size());
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-    for (int i = 0; i < n; ++i) {
-        Column &c = m_columns[size_t(i)];
-        // Room grows by doubling, not chunk by chunk (which would copy the column every time).
-        const size_t need = c.nulls.size() + size_t(rows);
+    switch (type) {
+    case kBool:
+    case kBytea:
+    case kInt8:
+    case kInt2:
+    case kInt4:
+    case kOid:
+    case kFloat4:
+    case kFloat8:
+    case kDate:
+    case kTime:
+    case kTimestamp:
+    case kNumeric:
+    case 19:   // name
+    case 25:   // text
+    case 1042: // bpchar
+    case 1043: // varchar
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Room for `rows` more values in every column.
+void Dataset::reserveRows(size_t rows)
+{
+    for (Column &c : m_columns) {
+        const size_t need = c.nulls.size() + rows;
         auto room = [need](auto &v) {
             if (v.capacity() < need)
-                v.reserve(std::max(need, v.capacity() * 2));
+                v.reserve(std::max(need, v.capacity() + v.capacity() / 2));
         };
         room(c.nulls);
         switch (c.kind) {
@@ -558,63 +698,136 @@ void Dataset::appendRows(const PGresult *result)
             room(c.others);
             break;
         }
-        for (int r = 0; r < rows; ++r) {
-            const bool null = PQgetisnull(result, r, i);
-            const char *p = PQgetvalue(result, r, i);
-            const int len = PQgetlength(result, r, i);
-            bool ok = true;
-            switch (c.kind) {
-            case Kind::Int: {
-                qint64 v = 0;
-                ok = null || parseInt(p, len, v);
-                c.ints.push_back(v);
-                break;
-            }
-            case Kind::Bool:
-                c.ints.push_back(!null && len > 0 && p[0] == 't' ? 1 : 0);
-                break;
-            case Kind::Date: {
-                qint64 v = 0;
-                ok = null || parseDate(p, len, v); // "infinity" and BC dates read as empty
-                c.ints.push_back(v);
-                break;
-            }
-            case Kind::DateTime: {
-                qint64 v = 0;
-                ok = null || parseTimestamp(p, len, v);
-                c.ints.push_back(v);
-                break;
-            }
-            case Kind::Double: {
-                double v = 0;
-                ok = null || parseDouble(p, len, v);
-                c.doubles.push_back(v);
-                break;
-            }
-            case Kind::Text:
-                if (!null) {
-                    // UTF-16 never takes more units than the UTF-8 has bytes: decode in place, then trim.
-                    const size_t at = c.textData.size();
-                    if (c.textData.capacity() < at + size_t(len))
-                        c.textData.reserve(std::max(at + size_t(len), c.textData.capacity() * 2));
-                    c.textData.resize(at + size_t(len));
-                    QChar *out = reinterpret_cast<QChar *>(c.textData.data() + at);
-                    QChar *end = decoder.appendToBuffer(out, QByteArrayView(p, len));
-                    c.textData.resize(at + size_t(end - out));
-                }
-                c.textEnd.push_back(qint64(c.textData.size()));
-                break;
-            case Kind::Other:
-                c.others.push_back(null ? QVariant() : resultValue(result, r, i));
-                break;
-            }
-            c.nulls.push_back(null || !ok);
+    }
+}
+
+// One value appended to its column, parsed from the server's text or binary form. A value that
+// does not read (infinite dates, say) is kept as empty.
+void Dataset::appendCell(Column &c, const char *p, int len, bool null, bool binary, QStringDecoder &decoder)
+{
+    bool ok = true;
+    switch (c.kind) {
+    case Kind::Int: {
+        qint64 v = 0;
+        ok = null || (binary ? binaryInt(p, len, c.type == kOid, v) : parseInt(p, len, v));
+        c.ints.push_back(v);
+        break;
+    }
+    case Kind::Bool:
+        c.ints.push_back(!null && len > 0 && (binary ? p[0] != 0 : p[0] == 't') ? 1 : 0);
+        break;
+    case Kind::Date: {
+        qint64 v = 0;
+        if (!null && binary) {
+            const qint32 days = len == 4 ? qint32(be32(p)) : std::numeric_limits<qint32>::max();
+            ok = days != std::numeric_limits<qint32>::max() && days != std::numeric_limits<qint32>::min();
+            v = kJulianDay2000 + days;
+        } else {
+            ok = null || parseDate(p, len, v);
         }
-        c.foldedReady = false;
+        c.ints.push_back(v);
+        break;
+    }
+    case Kind::DateTime: {
+        qint64 v = 0;
+        if (!null && binary) {
+            const qint64 us = len == 8 ? qint64(be64(p)) : std::numeric_limits<qint64>::max();
+            ok = us != std::numeric_limits<qint64>::max() && us != std::numeric_limits<qint64>::min();
+            const qint64 ms = us >= 0 ? us / 1000 : -((-us + 999) / 1000);
+            v = kJulianDay2000 * kMsPerDay + ms;
+        } else {
+            ok = null || parseTimestamp(p, len, v);
+        }
+        c.ints.push_back(v);
+        break;
+    }
+    case Kind::Double: {
+        double v = 0;
+        if (!null && binary) {
+            if (c.type == kNumeric) {
+                ok = binaryNumeric(p, len, v);
+            } else if (len == 8) {
+                const quint64 bits = be64(p);
+                std::memcpy(&v, &bits, 8);
+            } else if (len == 4) {
+                const quint32 bits = be32(p);
+                float f = 0;
+                std::memcpy(&f, &bits, 4);
+                // As its text reads: the float's shortest decimal, read as a double.
+                char digits[32];
+                const auto written = std::to_chars(digits, digits + sizeof digits, f);
+                if (!std::isfinite(f) || std::from_chars(digits, written.ptr, v).ec != std::errc())
+                    v = f;
+            } else {
+                ok = false;
+            }
+        } else {
+            ok = null || parseDouble(p, len, v);
+        }
+        c.doubles.push_back(v);
+        break;
+    }
+    case Kind::Text:
+        if (!null) {
+            // UTF-16 never takes more units than the UTF-8 has bytes: decode in place, then trim.
+            const size_t at = c.textData.size();
+            if (c.textData.capacity() < at + size_t(len))
+                c.textData.reserve(std::max(at + size_t(len), c.textData.capacity() + c.textData.capacity() / 2));
+            c.textData.resize(at + size_t(len));
+            QChar *out = reinterpret_cast<QChar *>(c.textData.data() + at);
+            QChar *end = decoder.appendToBuffer(out, QByteArrayView(p, len));
+            c.textData.resize(at + size_t(end - out));
+        }
+        c.textEnd.push_back(qint64(c.textData.size()));
+        break;
+    case Kind::Other: {
+        QVariant v;
+        if (!null && binary && c.type == kTime && len == 8)
+            v = QTime::fromMSecsSinceStartOfDay(int(qint64(be64(p)) / 1000));
+        else if (!null && binary && c.type == kBytea)
+            v = QByteArray(p, len);
+        else if (!null)
+            v = textValue(c.type, p, len);
+        c.others.push_back(v);
+        break;
+    }
+    }
+    c.nulls.push_back(null || !ok);
+}
+
+// Appends a result's rows to the column storage, row by row, each value parsed once.
+void Dataset::appendRows(const PGresult *result)
+{
+    const int rows = PQntuples(result);
+    const int n = int(m_columns.size());
+    const bool binary = n > 0 && PQfformat(result, 0) == 1;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    reserveRows(size_t(rows));
+    for (int r = 0; r < rows; ++r)
+        for (int i = 0; i < n; ++i)
+            appendCell(m_columns[size_t(i)], PQgetvalue(result, r, i), PQgetlength(result, r, i), PQgetisnull(result, r, i),
+                       binary, decoder);
+    rowsAppended(rows);
+}
+
+void Dataset::rowsAppended(int rows)
+{
+    for (Column &c : m_columns) {
         c.foldedStringsReady = false;
         c.ranksReady = false;
     }
     m_rows += rows;
+}
+
+// Folded texts of the sort's text columns for the rows in so far (the rest comes with the next
+// rows), so that little is left to do when the last row is in.
+void Dataset::prepareSortKeys()
+{
+    for (const SortKey &k : parseSortText(m_sortText)) {
+        const int col = fieldIndex(k.field);
+        if (col >= 0 && (m_columns[size_t(col)].kind == Kind::Text || m_columns[size_t(col)].kind == Kind::Other))
+            foldedColumn(col);
+    }
 }
 
 // Rows that arrived since the last call become visible (in arrival order).
@@ -672,6 +885,98 @@ bool Dataset::serverSorted() const
     return true;
 }
 
+// Rows of the query as a binary COPY, parsed row by row as they stream in (the server goes on
+// producing the next rows meanwhile); false, with nothing sent but a description, when one of
+// its columns has a type not read in the binary form.
+bool Dataset::copyRows(Connection &c, const QString &statement, const std::function<void(bool first)> &chunkIn)
+{
+    QString sql = statement.trimmed();
+    while (sql.endsWith(QLatin1Char(';')))
+        sql.chop(1);
+    const QByteArray text = sql.toUtf8();
+    c.exchange(sql, [&](PGconn *pc) { return PQsendPrepare(pc, "", text.constData(), 0, nullptr) == 1; });
+    PgResult described = c.exchange(sql, [](PGconn *pc) { return PQsendDescribePrepared(pc, "") == 1; });
+    for (int i = 0; i < PQnfields(described.get()); ++i)
+        if (!binaryReadable(PQftype(described.get(), i)))
+            return false;
+    beginResetModel();
+    setupColumns(described.get());
+    endResetModel();
+
+    const QByteArray copy = "COPY (" + text + ") TO STDOUT (FORMAT binary)";
+    c.exchange(sql, [&](PGconn *pc) { return PQsendQuery(pc, copy.constData()) == 1; }, true);
+    PGconn *pc = c.handle();
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    const int n = int(m_columns.size());
+    bool header = true, trailer = false, first = true, malformed = false;
+    int chunk = m_firstChunk, inChunk = 0;
+    reserveRows(size_t(chunk));
+    for (;;) {
+        char *buffer = nullptr;
+        const int got = PQgetCopyData(pc, &buffer, 0);
+        if (got < 0)
+            break;
+        const char *p = buffer, *end = buffer + got;
+        if (header) {
+            // Signature, flags, extension length and extension.
+            if (got < 19 || std::memcmp(p, "PGCOPY\n\377\r\n\0", 11) != 0) {
+                malformed = true;
+            } else {
+                p += 19 + be32(p + 15);
+            }
+            header = false;
+        }
+        while (!malformed && !trailer && end - p >= 2) {
+            const int fields = qint16(be16(p));
+            p += 2;
+            if (fields == -1) {
+                trailer = true;
+                break;
+            }
+            if (fields != n) {
+                malformed = true;
+                break;
+            }
+            for (int i = 0; i < n; ++i) {
+                const qint32 len = end - p >= 4 ? qint32(be32(p)) : -2;
+                p += 4;
+                if (len < -1 || (len > 0 && end - p < len)) {
+                    malformed = true;
+                    break;
+                }
+                appendCell(m_columns[size_t(i)], p, len < 0 ? 0 : len, len < 0, true, decoder);
+                if (len > 0)
+                    p += len;
+            }
+            if (++inChunk == chunk) {
+                rowsAppended(inChunk);
+                inChunk = 0;
+                chunkIn(first);
+                first = false;
+                chunk = std::min(chunk * 8, 20000);
+                reserveRows(size_t(chunk));
+            }
+        }
+        PQfreemem(buffer);
+    }
+    if (inChunk > 0)
+        rowsAppended(inChunk);
+    // The COPY's own result: done, or the server's refusal.
+    QString refusal;
+    while (PGresult *r = PQgetResult(pc)) {
+        PgResult result(r);
+        if (PQresultStatus(r) != PGRES_COMMAND_OK && refusal.isEmpty())
+            refusal = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+    }
+    if (refusal.isEmpty() && PQstatus(pc) == CONNECTION_BAD)
+        refusal = QString::fromUtf8(PQerrorMessage(pc)).trimmed();
+    if (refusal.isEmpty() && (malformed || !trailer))
+        refusal = QStringLiteral("Неверный ответ сервера");
+    if (!refusal.isEmpty())
+        throw DbError(refusal, sql);
+    return true;
+}
+
 void Dataset::fetch()
 {
     if (!m_connection)
@@ -696,11 +1001,6 @@ void Dataset::fetch()
         appendRows(r.get());
         endResetModel();
     } else {
-        const QString cursor = QStringLiteral("orvane_rows_%1").arg(cursorCounter.fetchAndAddRelaxed(1));
-        // The plan for the whole result, as for a plain query (a cursor favours the first rows).
-        c.execute(QStringLiteral("SET LOCAL cursor_tuple_fraction = 1"));
-        c.execute(QStringLiteral("DECLARE ") + cursor + QStringLiteral(" NO SCROLL CURSOR FOR ") + last, m_params);
-        const QString fetchText = QStringLiteral("FETCH %1 FROM ") + cursor;
         struct Loading
         {
             Dataset &ds;
@@ -710,17 +1010,9 @@ void Dataset::fetch()
         } loading(*this, c);
         std::optional<InputHold> hold;
         QElapsedTimer sinceEvents;
-        int chunk = m_firstChunk;
-        for (bool first = true;; first = false) {
-            PgResult r = c.run(fetchText.arg(chunk), {}, true);
-            if (first) {
-                beginResetModel();
-                setupColumns(r.get());
-                endResetModel();
-            }
-            appendRows(r.get());
-            if (PQntuples(r.get()) < chunk)
-                break;
+        // Each chunk in: the sort's keys for it; the first shown at once, later ones now and then.
+        auto chunkIn = [&](bool first) {
+            prepareSortKeys();
             if (first) {
                 // Rows show in the order they come; a client-side sort applies once all are in.
                 // A list under a filter shows nothing it would then take away.
@@ -735,9 +1027,42 @@ void Dataset::fetch()
                 QCoreApplication::processEvents();
                 sinceEvents.restart();
             }
-            chunk = std::min(chunk * 8, 20000);
+        };
+        // A query without parameters streams as a COPY; otherwise (or when a column's type is
+        // read only from text, or the query locks rows, which a COPY does not) it is read
+        // through a cursor, chunk by chunk.
+        static const QRegularExpression locking(QStringLiteral("\\bfor\\s+(update|share|no\\s+key|key\\s+share)\\b"),
+                                                QRegularExpression::CaseInsensitiveOption);
+        const bool copied = statementParameters(last).isEmpty() && !locking.match(last).hasMatch() && copyRows(c, last, chunkIn);
+        if (!copied) {
+            const QString cursor = QStringLiteral("orvane_rows_%1").arg(cursorCounter.fetchAndAddRelaxed(1));
+            // The plan for the whole result, as for a plain query (a cursor favours the first rows).
+            c.run(QStringLiteral("SET LOCAL cursor_tuple_fraction = 1"), {}, true);
+            c.run(QStringLiteral("DECLARE ") + cursor + QStringLiteral(" NO SCROLL CURSOR FOR ") + last, m_params, true);
+            bool binary = false;
+            int chunk = m_firstChunk;
+            for (bool first = true;; first = false) {
+                const QByteArray fetchText = QStringLiteral("FETCH %1 FROM %2").arg(chunk).arg(cursor).toUtf8();
+                PgResult r = c.exchange(QString::fromUtf8(fetchText), [&](PGconn *pc) {
+                    return PQsendQueryParams(pc, fetchText.constData(), 0, nullptr, nullptr, nullptr, nullptr, binary ? 1 : 0) == 1;
+                });
+                if (first) {
+                    beginResetModel();
+                    setupColumns(r.get());
+                    endResetModel();
+                    // Later chunks in the binary form when every column reads from it.
+                    binary = true;
+                    for (const Column &col : m_columns)
+                        binary = binary && binaryReadable(col.type);
+                }
+                appendRows(r.get());
+                if (PQntuples(r.get()) < chunk)
+                    break;
+                chunkIn(first);
+                chunk = std::min(chunk * 8, 20000);
+            }
+            c.run(QStringLiteral("CLOSE ") + cursor, {}, true);
         }
-        c.run(QStringLiteral("CLOSE ") + cursor, {}, true);
     }
     if (tx)
         tx->commit();
@@ -1002,11 +1327,10 @@ QString Dataset::displayCell(int physicalRow, int column) const
 const Dataset::Column &Dataset::foldedColumn(int column) const
 {
     const Column &c = m_columns[size_t(column)];
-    if (!c.foldedReady) {
-        c.foldedData.clear();
-        c.foldedEnd.clear();
+    // Made for the rows in so far; rows that came later are folded on the next call.
+    if (c.foldedEnd.size() < size_t(m_rows)) {
         c.foldedEnd.reserve(size_t(m_rows));
-        for (int r = 0; r < m_rows; ++r) {
+        for (int r = int(c.foldedEnd.size()); r < m_rows; ++r) {
             if (!c.nulls[size_t(r)]) {
                 const QString f = FilterExpression::fold(c.kind == Kind::Text ? textAt(c, size_t(r)).toString()
                                                                               : displayCell(r, column));
@@ -1014,7 +1338,6 @@ const Dataset::Column &Dataset::foldedColumn(int column) const
             }
             c.foldedEnd.push_back(qint64(c.foldedData.size()));
         }
-        c.foldedReady = true;
     }
     return c;
 }
@@ -1228,44 +1551,65 @@ void Dataset::rebuildOrder()
     if (keys.empty())
         return;
 
-    struct Key
-    {
-        const Column *column;
-        const std::vector<int> *ranks;
-        bool descending;
-    };
-    std::vector<Key> resolved;
+    // Each key as one integer per row, ordered as the rows sort by it: empty first, texts by
+    // their ranks, doubles by their bits made to compare as integers, DESC by the complement.
+    std::vector<std::vector<qint64>> resolved;
+    bool narrow = true; // every key fits in 32 bits: two of them compare as one integer
     for (const SortKey &k : keys) {
         const int col = fieldIndex(k.field);
         if (col < 0)
             throw DbError(QStringLiteral("Поле \"%1\" не найдено").arg(k.field), m_sql);
         const Column &c = m_columns[size_t(col)];
         const bool textual = c.kind == Kind::Text || c.kind == Kind::Other;
-        resolved.push_back({&c, textual ? &textRanks(col) : nullptr, k.descending});
-    }
-    auto compare = [&](int a, int b) -> bool {
-        for (const Key &k : resolved) {
-            const Column &c = *k.column;
-            const bool na = c.nulls[size_t(a)], nb = c.nulls[size_t(b)];
-            int cmp = 0;
-            if (na || nb) {
-                cmp = na == nb ? 0 : (na ? -1 : 1);
-            } else if (k.ranks) {
-                const int x = (*k.ranks)[size_t(a)], y = (*k.ranks)[size_t(b)];
-                cmp = x < y ? -1 : (y < x ? 1 : 0);
+        const std::vector<int> *ranks = textual ? &textRanks(col) : nullptr;
+        std::vector<qint64> key(static_cast<size_t>(m_rows));
+        for (size_t r = 0; r < key.size(); ++r) {
+            qint64 v;
+            if (c.nulls[r]) {
+                v = std::numeric_limits<qint64>::min();
+            } else if (ranks) {
+                v = (*ranks)[r];
             } else if (c.kind == Kind::Double) {
-                const double x = c.doubles[size_t(a)], y = c.doubles[size_t(b)];
-                cmp = x < y ? -1 : (y < x ? 1 : 0);
+                const double d = c.doubles[r] == 0 ? 0.0 : c.doubles[r]; // -0 is 0
+                qint64 bits = 0;
+                std::memcpy(&bits, &d, 8);
+                v = bits < 0 ? bits ^ std::numeric_limits<qint64>::max() : bits; // negatives reversed
+                narrow = false;
             } else {
-                const qint64 x = c.ints[size_t(a)], y = c.ints[size_t(b)];
-                cmp = x < y ? -1 : (y < x ? 1 : 0);
+                v = c.ints[r];
             }
-            if (cmp != 0)
-                return k.descending ? cmp > 0 : cmp < 0;
+            if (v != std::numeric_limits<qint64>::min() && (v < std::numeric_limits<qint32>::min() + 1 || v > std::numeric_limits<qint32>::max()))
+                narrow = false;
+            key[r] = v;
         }
+        if (narrow)
+            for (qint64 &v : key)
+                v = v == std::numeric_limits<qint64>::min() ? std::numeric_limits<qint32>::min() : v;
+        if (k.descending)
+            for (qint64 &v : key)
+                v = ~v;
+        resolved.push_back(std::move(key));
+    }
+    if (resolved.size() == 2 && narrow) {
+        // (first, second) as one unsigned integer whose order is theirs.
+        std::vector<quint64> packed(static_cast<size_t>(m_rows));
+        for (size_t r = 0; r < packed.size(); ++r)
+            packed[r] = (quint64(quint32(qint32(resolved[0][r]) ^ std::numeric_limits<qint32>::min())) << 32)
+                        | quint32(qint32(resolved[1][r]) ^ std::numeric_limits<qint32>::min());
+        std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) { return packed[size_t(a)] < packed[size_t(b)]; });
+        return;
+    }
+    if (resolved.size() == 1) {
+        const std::vector<qint64> &key = resolved.front();
+        std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) { return key[size_t(a)] < key[size_t(b)]; });
+        return;
+    }
+    std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) {
+        for (const std::vector<qint64> &key : resolved)
+            if (key[size_t(a)] != key[size_t(b)])
+                return key[size_t(a)] < key[size_t(b)];
         return false;
-    };
-    std::stable_sort(m_order.begin(), m_order.end(), compare);
+    });
 }
 
 // The rows in sort order that pass the filter (when it is on), and where each row shows.

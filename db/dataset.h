@@ -6,11 +6,13 @@
 #include <QHash>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <vector>
 
 class Connection;
 class FilterExpression;
+class QStringDecoder;
 typedef struct pg_result PGresult;
 
 // A static client-side cursor over the result of one statement, and the model a grid shows.
@@ -20,8 +22,11 @@ typedef struct pg_result PGresult;
 // sort decide which rows are visible and in what order; record numbers, navigation and the
 // model's rows all refer to the visible rows. Errors are thrown as DbError.
 //
-// Loading: a query is read through a server cursor in chunks, inside the statement's own
-// transaction (or the caller's). After the first chunk the rows are shown in the order they
+// Loading: a query is read in chunks, inside the statement's own transaction (or the caller's):
+// without parameters as a binary COPY whose rows are parsed as they stream in (the server goes
+// on producing while the client parses), otherwise through a server cursor (the first chunk as
+// text, the rest in the binary form when every column's type reads from it). The sort's text
+// keys are folded chunk by chunk. After the first chunk the rows are shown in the order they
 // arrive (appended to the model chunk by chunk; not under an active filter) and the event loop
 // runs between chunks, so a grid paints and scrolls with the wheel while the rest arrives;
 // open() still returns only when every row is in, and the client-side sort and filter then
@@ -169,8 +174,7 @@ private:
         std::vector<bool> nulls;
         // Folded text of every value, for filtering and sorting, made on first use.
         mutable std::vector<char16_t> foldedData; // laid out as textData
-        mutable std::vector<qint64> foldedEnd;
-        mutable bool foldedReady = false;
+        mutable std::vector<qint64> foldedEnd; // as many as the rows folded so far
         // The same as separate strings, only for comparisons the compiled filter leaves to calls.
         mutable std::vector<QString> foldedStrings;
         mutable bool foldedStringsReady = false;
@@ -209,6 +213,13 @@ private:
     void fetch();
     void setupColumns(const PGresult *result);
     void appendRows(const PGresult *result);
+    void reserveRows(size_t rows);
+    static void appendCell(Column &c, const char *p, int len, bool null, bool binary, QStringDecoder &decoder);
+    void rowsAppended(int rows);
+    void prepareSortKeys();
+    bool copyRows(Connection &c, const QString &statement, const std::function<void(bool first)> &chunkIn);
+    static bool binaryReadable(unsigned type);
+    static QVariant textValue(unsigned type, const char *p, int len);
     void showArrivedRows();
     bool serverSorted() const;
     void applyPending();

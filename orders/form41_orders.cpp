@@ -106,13 +106,11 @@ const screens::Registration<Form41> registration{
      [](Form41 &list) {
          DataModule6 &dm = *DataModule6::instance();
          list.setTag(tag::Menu);
-         if (!ui::runGuarded([&] {
-                 dm.app_doc.open();
-                 dm.app_doc.setSort(kOpenSort);
-             }))
-             return;
          list.restoreEditor();
-         list.execModal();
+         screens::showLoaded(list, [&] {
+             dm.app_doc.setSort(kOpenSort);
+             dm.app_doc.open();
+         });
          dm.app_doc.close();
          dm.stock.close();
      }},

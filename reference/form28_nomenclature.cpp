@@ -49,18 +49,15 @@ void Form28::DBGridEh1Columns2EditButtonClick()
     const int kind = list.field(QStringLiteral("id")).asInteger();
     Dataset &items = dm().inventory_items;
     Form3 &goods = *screens::get<Form3>();
-    const bool opened = ui::runGuarded([&] {
+    goods.presetKind = kind;
+    goods.setTag(tag::Menu);
+    goods.addButton()->show();
+    goods.deleteButton()->show();
+    screens::showLoaded(goods, [&] {
         items.setFilter(QStringLiteral("id_nom=") + QString::number(kind));
         items.setFiltered(true);
         items.open();
     });
-    if (opened) {
-        goods.presetKind = kind;
-        goods.setTag(tag::Menu);
-        goods.addButton()->show();
-        goods.deleteButton()->show();
-        goods.execModal();
-    }
     items.close();
     ui::runGuarded([&] {
         items.setFiltered(false);

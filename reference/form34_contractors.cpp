@@ -125,11 +125,9 @@ const screens::Registration<Form34> registration{
      [](Form34 &list) {
          DataModule6 &dm = *DataModule6::instance();
          list.setTag(tag::Menu);
-         if (!ui::runGuarded([&] { dm.jur_person.open(); }))
-             return;
          list.restoreEditor();
          list.CheckBox1->hide();
-         list.execModal();
+         screens::showLoaded(list, [&] { dm.jur_person.open(); });
          dm.jur_person.close();
          list.CheckBox1->show();
      }},

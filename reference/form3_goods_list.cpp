@@ -85,8 +85,9 @@ void Form3::activated()
     // "Изменить" ("Выбрать" for a picker) is this list's default button.
     setDefaultButton(changeButton());
     ui::runGuarded([] {
-        dm().inventory_items.open();
+        // Sorted once, when its rows are in (the statement leaves the order to the list).
         dm().inventory_items.setSort(QString::fromUtf8(kOpenSort));
+        dm().inventory_items.open();
     });
     ListDialog::activated();
 }

@@ -25,16 +25,18 @@ order by jp.s_caption)SQL";
 inline constexpr const char *nomenclature = R"SQL(select n.*, d.s_caption s_department from cmn_inventory_items.nomenclature n, cmn_department.department d where d.id=n.id_department
 order by s_caption)SQL";
 
+// The count of each item's processes comes from one grouped pass joined in (not a sub-select
+// per row), and there is no ORDER BY: the list sorts itself, and rows start coming at once.
 inline constexpr const char *inventory_items = R"SQL(select ii.*, (CASE ii.ral WHEN true THEN '+' END) as s_ral, it.s_caption as s_type, n.s_caption as s_nom,  m.s_identification,
-(select count(pt.id) from  mnf_proc_tech.proc_tech pt where pt.id_inventory_items = ii.id) as tp_cnt,pt2.id_gds, ii2.marka as s_caption_gds
+coalesce(ptc.cnt, 0) as tp_cnt, pt2.id_gds, ii2.marka as s_caption_gds
 from cmn_inventory_items.inventory_items ii 
 left join cmn_inventory_items.ii_type it on ii.id_type = it.id 
 left join cmn_inventory_items.nomenclature n on ii.id_nom = n.id
 left join  cmn_msm.msm m on m.id = ii.id_msm 
+left join (select pt.id_inventory_items, count(pt.id) as cnt from mnf_proc_tech.proc_tech pt group by pt.id_inventory_items) ptc on ptc.id_inventory_items = ii.id
 left join mnf_proc_tech.proc_tech pt2 on ii.id=pt2.id_inventory_items 
 left join cmn_inventory_items.inventory_items ii2 on ii2.id=pt2.id_gds 
- where ii.id<>0
-order by ii.marka)SQL";
+ where ii.id<>0)SQL";
 
 inline constexpr const char *user_ = R"SQL(select * from adm_user.users u where s_name = :s_name)SQL";
 
@@ -52,13 +54,13 @@ from mnf_operation.operation o, mnf_operation.operation_type ot, cmn_inventory_i
 where ii.id=o.id_inventory_items and ot.id = o.id_type and o.id_proc_tech = :id_proc_tech and os.id = o.id_state 
 order by orderby)SQL";
 
+// The orders list sorts itself (by date, newest first, then person): no ORDER BY here.
 inline constexpr const char *app_doc = R"SQL(SELECT ad.*, jp.s_full_caption s_jp_caption, p.s_caption s_person_caption, jp.id as id_jp,
 case 
 when ad.state=0 then 'Оформление' 
 when ad.state=1 then 'Отгружено' 
 else '' end as s_state
-FROM mnf_app.app_doc ad, cmn_contractor.jur_person jp, cmn_contractor.person p where ad.id_jur_person = jp.id and ad.id_person = p.id and ad.id_app_doc =0 
-order by d_date DESC)SQL";
+FROM mnf_app.app_doc ad, cmn_contractor.jur_person jp, cmn_contractor.person p where ad.id_jur_person = jp.id and ad.id_person = p.id and ad.id_app_doc =0)SQL";
 
 // The free stock of the line's blank and of its paint is count - reserve summed over every
 // balance row of the item, in all warehouses, as the order-line view computes it.

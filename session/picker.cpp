@@ -22,20 +22,26 @@ bool runPicker(const QString &name, PickerMode mode, const PickerOptions &option
     Dataset *rows = list.dataset();
     const bool swapped = rows && !options.statement.isEmpty();
     const QString own = rows ? rows->sql() : QString();
+    // The list's rows are read once it is on screen, before its own activation steps.
     bool ready = true;
-    if (swapped) {
-        rows->setSql(options.statement); // closes it
-        ready = ui::runGuarded([&] {
-            rows->open();
-            if (!options.filter.isEmpty()) {
-                rows->setFilter(options.filter);
-                rows->setFiltered(true);
+    if (swapped || options.prepare) {
+        list.whenOnScreen([&] {
+            if (swapped) {
+                rows->setSql(options.statement); // closes it
+                ready = ui::runGuarded([&] {
+                    rows->open();
+                    if (!options.filter.isEmpty()) {
+                        rows->setFilter(options.filter);
+                        rows->setFiltered(true);
+                    }
+                });
             }
+            if (ready && options.prepare)
+                ready = options.prepare(list);
+            return ready;
         });
     }
-    bool picked = false;
-    if (ready && (!options.prepare || options.prepare(list)))
-        picked = list.execModal() == QDialog::Accepted;
+    const bool picked = list.execModal() == QDialog::Accepted && ready;
     if (options.restore)
         options.restore(list);
     if (swapped) {

@@ -112,11 +112,16 @@ bool call(const QString &name, const QVariantList &arguments)
     return true;
 }
 
+int showLoaded(ui::Dialog &screen, std::function<void()> load)
+{
+    // The screen is on screen before the rows are read: the first ones show as they come.
+    screen.whenOnScreen([load = std::move(load)] { return ui::runGuarded(load); });
+    return screen.execModal();
+}
+
 void showOverList(Dataset &list, ui::Dialog &screen)
 {
-    if (!ui::runGuarded([&] { list.open(); }))
-        return;
-    screen.execModal();
+    showLoaded(screen, [&list] { list.open(); });
     list.close();
 }
 

@@ -53,9 +53,14 @@ Hook setHook(const QString &name, Hook hook);
 // Runs the hook; false when none is registered under that name.
 bool call(const QString &name, const QVariantList &arguments = {});
 
-// Opens a shared list, shows the screen over it modally and closes the list afterwards
-// (a list that cannot be opened is reported and nothing is shown).
+// Shows the screen modally over a shared list, which it opens once the screen is on screen
+// (before the screen's activated()), and closes the list afterwards. A list that cannot be
+// opened is reported and the screen closes again.
 void showOverList(Dataset &list, ui::Dialog &screen);
+// The same for any reading: shows the screen modally and runs `load` (opening its lists,
+// setting their filters) once it is on screen, before its activated(). A load that fails is
+// reported and the screen closes again (rejected). Returns the dialog's result.
+int showLoaded(ui::Dialog &screen, std::function<void()> load);
 
 // The hooks the subsystems answer.
 // The processes of one item (arguments: the item's id, its `marka`), asked by the goods list

@@ -41,11 +41,9 @@ Form4::Form4(QWidget *parent)
 void Form4::showEditor()
 {
     setTag(tag::Menu);
-    if (!ui::runGuarded([] { processes().open(); }))
-        return;
     addButton()->show();
     deleteButton()->show();
-    execModal();
+    screens::showLoaded(*this, [] { processes().open(); });
     processes().close();
 }
 

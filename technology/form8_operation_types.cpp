@@ -39,13 +39,11 @@ Form8::Form8(QWidget *parent)
 void Form8::showEditor()
 {
     setTag(tag::Menu);
-    if (!ui::runGuarded([] { types().open(); }))
-        return;
     addButton()->show();
     deleteButton()->show();
     // A pick hides the filter box; the editor always offers it.
     filterBox()->show();
-    execModal();
+    screens::showLoaded(*this, [] { types().open(); });
     types().close();
 }
 

@@ -1,6 +1,9 @@
 #include "dialog.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QWindow>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLayout>
@@ -113,6 +116,58 @@ void Dialog::showEvent(QShowEvent *event)
     // setDefault() needs the button inside the dialog, which it may not have been yet.
     if (m_defaultButton && !m_defaultButton->isDefault())
         m_defaultButton->setDefault(true);
+    // activated() comes once the window is really shown (setVisible()).
+    m_activationDue = true;
+}
+
+void Dialog::whenOnScreen(std::function<bool()> step)
+{
+    m_onScreen.push_back(std::move(step));
+}
+
+// Waits (a second at most) for the window system to map and expose the window, letting the
+// event loop run without user input meanwhile, then paints it once. Platforms without a screen
+// (offscreen, minimal) have nothing to wait for.
+static void waitOnScreen(QWidget &window)
+{
+    QWindow *handle = window.windowHandle();
+    const QString platform = QGuiApplication::platformName();
+    if (!handle || platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    while (!handle->isExposed() && window.isVisible() && clock.elapsed() < 1000)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents, 20);
+    if (window.isVisible())
+        window.repaint();
+}
+
+void Dialog::setVisible(bool visible)
+{
+    QDialog::setVisible(visible);
+    if (!visible) {
+        m_activationDue = false;
+        m_onScreen.clear();
+        return;
+    }
+    if (!m_activationDue)
+        return;
+    m_activationDue = false;
+    std::vector<std::function<bool()>> steps;
+    steps.swap(m_onScreen);
+    if (m_activatedOnScreen || !steps.empty())
+        waitOnScreen(*this);
+    for (const auto &step : steps) {
+        if (!isVisible())
+            return;
+        if (!step()) {
+            // Not from inside exec()'s show(): its event loop is not running yet.
+            QMetaObject::invokeMethod(this, [this] { if (isVisible()) forceDone(QDialog::Rejected); }, Qt::QueuedConnection);
+            return;
+        }
+    }
+    if (!isVisible())
+        return;
     ++m_activations;
     activated();
 }

@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QPointer>
 #include <functional>
+#include <vector>
 
 #include <QPushButton>
 
@@ -45,6 +46,15 @@ public:
     // How many times the dialog has been shown (activated() calls).
     int activationCount() const { return m_activations; }
 
+    // A step for the next showing, run once the window is on screen (mapped, exposed and
+    // painted once), before activated(): the place to read a list the screen shows, so that
+    // its first rows are painted as they come. A step that returns false ends the showing
+    // (the dialog closes, rejected, without activated()). Steps run once and are then dropped;
+    // a showing that never happens drops them at the next hide.
+    void whenOnScreen(std::function<bool()> step);
+
+    void setVisible(bool visible) override;
+
     // The modal-dialog seam. The handler is given every dialog opened with execModal() and
     // returns its result; an empty handler restores plain exec(). Returns the previous one.
     using ModalHandler = std::function<int(Dialog &)>;
@@ -59,7 +69,8 @@ public:
 protected:
     // Called each time the dialog is shown (every execModal(), every show()), once its
     // widgets are visible: the place for "when the dialog becomes active" steps (focus,
-    // opening lists, applying filters). Closing a nested dialog does not call it again;
+    // opening lists, applying filters). For a screen that activates on screen (lists) the
+    // window is mapped, exposed and painted by then. Closing a nested dialog does not call it again;
     // a screen that must react to the window system's activation overrides changeEvent().
     virtual void activated() {}
     // Asked before the dialog closes for any reason (Esc, close button, accept, reject);
@@ -67,6 +78,10 @@ protected:
     virtual bool closeQuery() { return true; }
     // Called after the dialog has closed.
     virtual void closed() {}
+
+    // activated() (and the whenOnScreen() steps, always) wait until the window is on screen:
+    // a list opened there paints its first rows into a visible window while the rest loads.
+    void setActivatedOnScreen(bool on) { m_activatedOnScreen = on; }
 
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -77,6 +92,9 @@ private:
     bool m_centered = true;
     bool m_sized = false;
     bool m_forcing = false;
+    bool m_activationDue = false;
+    bool m_activatedOnScreen = false;
+    std::vector<std::function<bool()>> m_onScreen;
     QPointer<QPushButton> m_defaultButton;
     QPointer<QPushButton> m_cancelButton;
 };

@@ -9,7 +9,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QWindow>
 #include <algorithm>
+#include <memory>
 
 namespace ui {
 
@@ -247,7 +249,7 @@ public:
             return;
         }
         if (!hasEllipsis(index)) {
-            QStyledItemDelegate::paint(painter, option, index);
+            paintCell(painter, option, index);
             return;
         }
         const QWidget *w = option.widget;
@@ -263,7 +265,7 @@ public:
         QStyleOptionViewItem rest = option;
         rest.rect.setRight(button.left() - 1);
         if (rest.rect.width() > 0)
-            QStyledItemDelegate::paint(painter, rest, index);
+            paintCell(painter, rest, index);
         QStyleOptionButton b;
         b.rect = button;
         b.text = QStringLiteral("...");
@@ -299,6 +301,103 @@ public:
     }
 
 private:
+    // A cell's background and text drawn straight when its text fits (its width summed from
+    // cached advances of its characters): the background brush or, selected, the highlight,
+    // the text in the palette's colour at the cell's alignment. A text that does not fit, and
+    // the current cell with its focus frame, are left to the style, which elides.
+    void paintCell(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+    {
+        const QWidget *w = option.widget;
+        QStyle *style = w ? w->style() : QApplication::style();
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1; // the style's own
+        if (!(option.state & QStyle::State_HasFocus)) {
+            const QString text = index.data(Qt::DisplayRole).toString();
+            const QRect textRect = option.rect.adjusted(margin, 0, -margin, 0);
+            const int width = text.isEmpty() ? 0 : textWidth(option.font, text);
+            if (width >= 0 && width <= textRect.width()) {
+                const QPalette::ColorGroup group = !(option.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                                   : (option.state & QStyle::State_Active) ? QPalette::Normal
+                                                                                           : QPalette::Inactive;
+                const bool selected = option.state & QStyle::State_Selected;
+                if (selected) {
+                    painter->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
+                } else {
+                    const QVariant background = index.data(Qt::BackgroundRole);
+                    if (background.isValid())
+                        painter->fillRect(option.rect, qvariant_cast<QBrush>(background));
+                }
+                if (text.isEmpty())
+                    return;
+                QColor pen = option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
+                if (!selected) {
+                    const QVariant foreground = index.data(Qt::ForegroundRole);
+                    if (foreground.isValid())
+                        pen = foreground.value<QColor>();
+                }
+                painter->setPen(pen);
+                painter->setFont(option.font);
+                const QVariant aligned = index.data(Qt::TextAlignmentRole);
+                const Qt::Alignment alignment =
+                    aligned.isValid() ? Qt::Alignment(aligned.toInt()) : Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter);
+                int x = textRect.left();
+                const Qt::Alignment h = QStyle::visualAlignment(option.direction, alignment) & Qt::AlignHorizontal_Mask;
+                if (h & Qt::AlignRight)
+                    x = textRect.right() + 1 - width;
+                else if (h & Qt::AlignHCenter)
+                    x = textRect.left() + (textRect.width() - width) / 2;
+                const QFontMetrics &fm = metricsFor(option.font).metrics;
+                int y = textRect.top() + (textRect.height() - fm.height()) / 2 + fm.ascent();
+                if (alignment & Qt::AlignTop)
+                    y = textRect.top() + fm.ascent();
+                else if (alignment & Qt::AlignBottom)
+                    y = textRect.bottom() + 1 - fm.descent();
+                painter->drawText(QPoint(x, y), text);
+                return;
+            }
+        }
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
+    }
+
+    struct Metrics
+    {
+        QFont font;
+        QFontMetrics metrics;
+        std::vector<qint16> advances; // by UTF-16 unit below kCachedUnits; -1 not yet measured
+    };
+
+    const Metrics &metricsFor(const QFont &font) const
+    {
+        if (!m_metrics || m_metrics->font != font) {
+            m_metrics = std::make_unique<Metrics>(Metrics{font, QFontMetrics(font), std::vector<qint16>(kCachedUnits, -1)});
+        }
+        return *m_metrics;
+    }
+
+    // Width of a single-line text from the cached advances of its characters, plus a pixel for
+    // rounding; -1 for a text with characters the cache does not take (shaping, control
+    // characters), which the style then draws.
+    int textWidth(const QFont &font, const QString &text) const
+    {
+        const Metrics &m = metricsFor(font);
+        int width = 0;
+        for (const QChar ch : text) {
+            const char16_t u = ch.unicode();
+            if (u >= kCachedUnits || u < 0x20)
+                return -1;
+            qint16 &a = const_cast<qint16 &>(m.advances[u]);
+            if (a < 0)
+                a = qint16(m.metrics.horizontalAdvance(ch));
+            width += a;
+        }
+        return width + 2; // kerning and rounding
+    }
+
+    // Latin, Cyrillic and the punctuation between them.
+    static constexpr char16_t kCachedUnits = 0x0530;
+    mutable std::unique_ptr<Metrics> m_metrics;
+
     bool isCheckBox(const QModelIndex &index) const
     {
         return index.isValid() && m_grid->m_columns[size_t(index.column())].checkBox;
@@ -383,6 +482,12 @@ void Grid::setDataset(Dataset *dataset)
     m_model->setDataset(dataset);
     if (dataset) {
         m_datasetConnections << connect(dataset, &Dataset::currentRowChanged, this, &Grid::followDataset);
+        // The first rows of a load are painted at once on a window that is on screen.
+        m_datasetConnections << connect(dataset, &Dataset::firstChunkShown, this, [this] {
+            const QWidget *top = window();
+            if (isVisible() && top->windowHandle() && top->windowHandle()->isExposed())
+                viewport()->repaint();
+        });
         followDataset(dataset->currentRow());
     }
 }

@@ -34,6 +34,8 @@ ListDialog::ListDialog(QWidget *parent)
 
     setDefaultButton(m_add);
     setCancelButton(m_exit);
+    // A list opened when the screen activates is read into a window already on screen.
+    setActivatedOnScreen(true);
     resize(640, 420);
 
     connect(m_add, &QPushButton::clicked, this, &ListDialog::addClicked);

@@ -1,6 +1,6 @@
 // The program itself, started as a process: a client older than the build stamp in the
 // database is refused at start-up and ends, whether the refusal is answered or left open,
-// and never gets as far as the main window.
+// and never gets as far as the main window. A large list is on screen while it loads.
 
 #include "testdb.h"
 
@@ -28,6 +28,28 @@ QStringList windowsOf(const QProcess &program, const QString &titlePattern)
     return QString::fromLocal8Bit(x.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+// The first window of the process whose title matches, waited for (empty when none came).
+QString waitForWindow(QProcess &program, const QString &titlePattern, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (program.state() == QProcess::Running && clock.elapsed() < timeoutMs) {
+        const QStringList found = windowsOf(program, titlePattern);
+        if (!found.isEmpty())
+            return found.first();
+        program.waitForFinished(50);
+    }
+    return QString();
+}
+
+QString xdotool(const QStringList &arguments)
+{
+    QProcess x;
+    x.start(QStringLiteral("xdotool"), arguments);
+    x.waitForFinished(5000);
+    return QString::fromLocal8Bit(x.readAllStandardOutput()).trimmed();
+}
+
 // Gives the window the keyboard and presses Return in it, as a user would.
 void pressReturnIn(const QString &window)
 {
@@ -47,7 +69,7 @@ class TestProgram : public QObject
 
     // Starts the program on the test database in server mode (a socket directory as the
     // server), on the given platform, with a configuration folder of its own.
-    void start(QProcess &program, const QString &platform)
+    void start(QProcess &program, const QString &platform, const QString &database = QString())
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
@@ -55,7 +77,7 @@ class TestProgram : public QObject
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
         program.setProcessEnvironment(env);
         program.setProcessChannelMode(QProcess::MergedChannels);
-        program.start(QStringLiteral(ORVANE_PROGRAM), {serverDir, db->name()});
+        program.start(QStringLiteral(ORVANE_PROGRAM), {serverDir, database.isEmpty() ? db->name() : database});
         QVERIFY2(program.waitForStarted(), qPrintable(program.errorString()));
     }
 
@@ -148,6 +170,87 @@ private Q_SLOTS:
         QCOMPARE(program.exitCode(), 0);
         // Ended by the answer, before the delay could end it.
         QVERIFY2(after < kShutdownDelay, qPrintable(QStringLiteral("ended after %1 ms").arg(after)));
+    }
+
+    // The goods list over 100 000 items, opened from the main menu as a user would: the moment
+    // the X server first has its window mapped, the program is still reading its rows (its
+    // session is inside the loading transaction), and the window's first rows are painted.
+    // A list read before its window is shown is mapped only once every row is in.
+    void goodsListIsOnScreenWhileItsRowsArrive()
+    {
+        if (qEnvironmentVariableIsEmpty("DISPLAY") || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            QSKIP("needs an X display and xdotool: run through ctest with xvfb-run and xdotool installed "
+                  "(scripts/deps.sh)");
+        TestDatabase plant;
+        plant.exec(QStringLiteral(
+            "insert into cmn_inventory_items.inventory_items (marka, id_nom, id_type, id_msm, massa, width, thick, ral_cons) "
+            "select 'Изделие ' || (g % 50000) || ' ' || md5(g::text), 0, 0, 1, g % 7, g % 1000, 2, (g % 3) * 0.5 "
+            "from generate_series(1, 100000) g; "
+            "insert into mnf_proc_tech.proc_tech (s_caption, id_inventory_items, id_gds) "
+            "select 'Процесс', id, id from cmn_inventory_items.inventory_items where id % 3 = 0; analyze"));
+        // The program's own sessions inside a transaction: a list being read through its cursor.
+        const QString loading = QStringLiteral(
+            "select count(*) from pg_stat_activity where datname = current_database() and pid <> pg_backend_pid() "
+            "and backend_type = 'client backend' and xact_start is not null");
+
+        QProcess program;
+        start(program, QStringLiteral("xcb"), plant.name());
+        const QString login = waitForWindow(program, QStringLiteral("^Авторизация"), 15000);
+        if (login.isEmpty()) {
+            stop(program);
+            QFAIL(qPrintable(QStringLiteral("no login window; output: %1").arg(QString::fromLocal8Bit(program.readAll()))));
+        }
+        pressReturnIn(login); // the access code already in the password box
+        const QString main = waitForWindow(program, QStringLiteral("^ORVANE"), 15000);
+        if (main.isEmpty()) {
+            stop(program);
+            QFAIL(qPrintable(QStringLiteral("no main window; output: %1").arg(QString::fromLocal8Bit(program.readAll()))));
+        }
+        // "Справочники" is the menu bar's first entry; "ТМЦ" its seventh item.
+        xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), main});
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), main, QStringLiteral("30"), QStringLiteral("10")});
+        xdotool({QStringLiteral("click"), QStringLiteral("1")});
+        program.waitForFinished(300);
+        QStringList keys = {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30")};
+        for (int i = 0; i < 7; ++i)
+            keys << QStringLiteral("Down");
+        keys << QStringLiteral("Return");
+        xdotool(keys);
+
+        QElapsedTimer clock;
+        clock.start();
+        QStringList list;
+        while (list.isEmpty() && program.state() == QProcess::Running && clock.elapsed() < 30000)
+            list = windowsOf(program, QStringLiteral("^ТМЦ"));
+        // At once, while the window has only just been mapped.
+        const int readingWhenMapped = list.isEmpty() ? -1 : plant.scalar(loading).toInt();
+        QString mapState;
+        if (!list.isEmpty()) {
+            QProcess info;
+            info.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), list.first()});
+            info.waitForFinished(5000);
+            const QString text = QString::fromLocal8Bit(info.readAllStandardOutput());
+            const qsizetype at = text.indexOf(QLatin1String("Map State:"));
+            mapState = at < 0 ? text : text.mid(at + 10).section(QLatin1Char('\n'), 0, 0).trimmed();
+        }
+        // The load then ends in its own time.
+        int readingLater = -1;
+        QElapsedTimer wait;
+        wait.start();
+        while (wait.elapsed() < 60000) {
+            readingLater = plant.scalar(loading).toInt();
+            if (readingLater == 0 || program.state() != QProcess::Running)
+                break;
+            program.waitForFinished(100);
+        }
+        const bool running = program.state() == QProcess::Running;
+        stop(program);
+        QVERIFY2(!list.isEmpty(), qPrintable(QStringLiteral("the goods list never showed; output: %1")
+                                                 .arg(QString::fromLocal8Bit(program.readAll()))));
+        QVERIFY2(running, "the program ended");
+        QCOMPARE(mapState, QStringLiteral("IsViewable"));
+        QVERIFY2(readingWhenMapped > 0, "the list's window was mapped only after its rows were read");
+        QCOMPARE(readingLater, 0);
     }
 };
 

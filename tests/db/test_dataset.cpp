@@ -357,6 +357,127 @@ private Q_SLOTS:
         }
     }
 
+    // Every value reads the same whichever way its rows came: streamed (a query without
+    // parameters), through a cursor (its first chunk as text, the rest in the binary form), or
+    // in one plain result. Dates and time stamps before the common era are those days, not the
+    // same days of the common era; infinite ones are empty; numbers are the doubles their text
+    // gives.
+    void valuesReadAlikeOnEveryPath()
+    {
+        db->exec("CREATE TABLE t_values (id int, n numeric, d date, ts timestamp, b boolean, s text, tm time, i8 bigint, "
+                 "f4 real, c char(3))");
+        db->exec("INSERT INTO t_values VALUES "
+                 "(1, 0.1, '0044-03-15 BC', '0001-01-01 12:30:00.25 BC', true, 'Щука', '10:11:12.5', 9007199254740993, 0.1, 'ab'),"
+                 "(2, -2.25, '2024-02-29', '2024-02-29 23:59:59.999', false, '', '00:00', -1, -1.5, NULL),"
+                 "(3, 123456789.123456789, 'infinity', '-infinity', NULL, NULL, NULL, NULL, NULL, 'x'),"
+                 "(4, 74534178591819728, '4714-11-24 BC', '0099-12-31 23:00:00 BC', true, 'ёж', '23:59:59', 0, 3.25, 'abc'),"
+                 "(5, 1e-30, '1999-12-31', '1999-12-31 23:59:59.5', false, 'a\tb', '12:00', 42, 0, 'z'),"
+                 "(6, 1e30, '10000-01-01', '2000-01-01 00:00:00', true, 'x', '01:02:03', 7, 2, 'q'),"
+                 "(7, 'NaN', '2000-01-01', '1970-01-01 00:00:00.001', true, 'y', '01:02:03', 7, 'NaN', 'q'),"
+                 "(8, NULL, NULL, NULL, NULL, 'z', NULL, NULL, NULL, NULL),"
+                 "(9, 0, '0001-01-01', '0001-01-01 00:00:00', false, 'Ω', '00:00:01', 1, 1, '1')");
+        auto read = [&](int firstChunk, bool withParameter) {
+            Dataset ds(&db->connection());
+            ds.setFirstChunk(firstChunk);
+            ds.setSql(withParameter ? "select * from t_values where id >= :low order by id" : "select * from t_values order by id");
+            ds.setParam("low", 0);
+            ds.open();
+            QList<QVariantList> rows;
+            for (int r = 0; r < ds.recordCount(); ++r) {
+                QVariantList row;
+                for (int c = 0; c < ds.fieldCount(); ++c)
+                    row << ds.value(r, c) << ds.data(ds.index(r, c)).toString();
+                rows << row;
+            }
+            return rows;
+        };
+        const QList<QVariantList> plain = read(0, false);
+        QCOMPARE(plain.size(), 9);
+        for (const auto &[chunk, parameter] : {std::pair{2, false}, std::pair{2, true}, std::pair{200, false}}) {
+            const QList<QVariantList> other = read(chunk, parameter);
+            QCOMPARE(other.size(), plain.size());
+            for (qsizetype r = 0; r < plain.size(); ++r)
+                for (qsizetype c = 0; c < plain[r].size(); ++c) {
+                    const QVariant a = plain[r][c], b = other[r][c];
+                    const bool same = (a.typeId() == QMetaType::Double && b.typeId() == QMetaType::Double && std::isnan(a.toDouble()))
+                                          ? std::isnan(b.toDouble())
+                                          : a == b && a.isNull() == b.isNull();
+                    QVERIFY2(same, qPrintable(QStringLiteral("chunk %1%2, row %3, cell %4: %5 / %6")
+                                                  .arg(chunk).arg(parameter ? " with a parameter" : "").arg(r + 1).arg(c)
+                                                  .arg(a.toString(), b.toString())));
+                }
+        }
+        // The values themselves (cells are value, text; columns id n d ts b s tm i8 f4 c).
+        QCOMPARE(plain[0][2].toDouble(), 0.1);
+        QCOMPARE(plain[0][4].toDate(), QDate(-44, 3, 15));
+        QCOMPARE(plain[0][6].toDateTime(), QDateTime(QDate(-1, 1, 1), QTime(12, 30, 0, 250)));
+        QCOMPARE(plain[3][4].toDate(), QDate(-4714, 11, 24));
+        QCOMPARE(plain[3][4].toDate().toJulianDay(), 0); // the server's day 0 too
+        QCOMPARE(plain[3][6].toDateTime(), QDateTime(QDate(-99, 12, 31), QTime(23, 0)));
+        QCOMPARE(plain[8][4].toDate(), QDate(1, 1, 1));
+        QVERIFY(plain[2][4].isNull()); // infinity
+        QVERIFY(plain[2][6].isNull());
+        QCOMPARE(plain[2][2].toDouble(), 123456789.123456789);
+        QCOMPARE(plain[3][2].toDouble(), 74534178591819728.0);
+        QCOMPARE(plain[4][2].toDouble(), 1e-30);
+        QCOMPARE(plain[5][2].toDouble(), 1e30);
+        QCOMPARE(plain[0][14].toLongLong(), Q_INT64_C(9007199254740993));
+        QCOMPARE(plain[1][6].toDateTime(), QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59, 999)));
+        QCOMPARE(plain[4][6].toDateTime(), QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59, 500)));
+        QCOMPARE(plain[6][6].toDateTime(), QDateTime(QDate(1970, 1, 1), QTime(0, 0, 0, 1)));
+        QCOMPARE(plain[0][12].toTime(), QTime(10, 11, 12, 500));
+        QCOMPARE(plain[0][18].toString(), QStringLiteral("ab "));
+        QCOMPARE(plain[0][11].toString(), QStringLiteral("Щука"));
+    }
+
+    // A streamed read that the server breaks off midway (a row it cannot compute) is reported,
+    // leaves the list closed and the connection ready for the next statement.
+    void streamBrokenOffMidwayIsReported()
+    {
+        Connection &c = db->connection();
+        Dataset ds(&c);
+        ds.setFirstChunk(10);
+        ds.setSql("select g as id, 1 / (g - 2500) as x from generate_series(1, 3000) g");
+        int shown = 0;
+        connect(&ds, &Dataset::firstChunkShown, this, [&] { shown = ds.rowCount(); });
+        QString message;
+        try {
+            ds.open();
+        } catch (const DbError &e) {
+            message = e.message();
+        }
+        QVERIFY2(message.contains("division by zero") || message.contains("деление на ноль"), qPrintable(message));
+        QCOMPARE(shown, 10);
+        QVERIFY(!ds.isOpen());
+        QCOMPARE(ds.rowCount(), 0);
+        QCOMPARE(c.transactionDepth(), 0);
+        QCOMPARE(Command(&c).scalar("select 41 + 1").toInt(), 42);
+        ds.setSql("select g as id from generate_series(1, 30) g");
+        ds.open();
+        QCOMPARE(ds.recordCount(), 30);
+    }
+
+    // Sorts by numbers of either sign, empty values first (last when descending), ties in the
+    // rows' own order; by a text and a number together.
+    void sortsBySignedNumbersAndTwoKeys()
+    {
+        Dataset ds(&db->connection());
+        ds.setSql("select * from (values (1, -2.5::float8, 'b'), (2, 3.0, 'a'), (3, null, 'b'), (4, -10.0, 'a'), "
+                  "(5, 0.0, 'c'), (6, -0.0, 'b'), (7, -2.5, null)) v(id, f, s)");
+        ds.open();
+        const QList<QPair<QString, QString>> cases = {
+            {"f", "3,4,1,7,5,6,2"},
+            {"f DESC", "2,5,6,1,7,4,3"},
+            {"s, id DESC", "7,4,2,6,3,1,5"},
+            {"s DESC, f", "5,3,1,6,4,2,7"},
+            {"f, s DESC", "3,4,1,7,5,6,2"},
+        };
+        for (const auto &[sort, ids] : cases) {
+            ds.setSort(sort);
+            QVERIFY2(column(ds, "id").join(',') == ids, qPrintable(sort + ": " + column(ds, "id").join(',')));
+        }
+    }
+
     void likePatterns_data()
     {
         QTest::addColumn<QString>("filter");

@@ -1,6 +1,7 @@
 // The goods list, its editor, the reduced material list and the item picks.
 
 #include "datamodule6.h"
+#include "datamodule6_sql.h"
 #include "form1_main_window.h"
 #include "form303_material_list.h"
 #include "form3_goods_list.h"
@@ -74,6 +75,50 @@ class TestGoods : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // The list's statement (the process count joined in from one grouped pass, no server sort)
+    // returns exactly the rows, every column, of the one it replaced (a count sub-select per row
+    // under an ORDER BY): items without a process, with one, with several (one row each), twins.
+    void statementReturnsTheRowsOfTheOriginal()
+    {
+        ProgramFixture fx;
+        fx.db().exec(kGoods);
+        fx.db().exec(QStringLiteral(R"SQL(
+insert into cmn_inventory_items.inventory_items (id, marka, id_nom, id_type, id_msm, massa, width, thick, ral, ral_cons, massa_kg) values
+    (104, 'Уголок', 20, 0, 2, 0, 6000, 4, false, 0, 0),
+    (105, 'Рама', 21, null, null, null, 10, 1, true, 1.25, null),
+    (106, 'Рама', 21, null, null, null, 10, 1, true, 1.25, null);
+insert into mnf_proc_tech.proc_tech (id, s_caption, id_inventory_items, id_gds) values
+    (502, 'Рама сварная', 105, 101), (503, 'Рама гнутая', 105, 103), (504, 'Рама литая', 105, null),
+    (505, 'Рама', 106, 101), (506, 'Рама', 106, 101);
+)SQL"));
+        const QString original = QStringLiteral(R"SQL(select ii.*, (CASE ii.ral WHEN true THEN '+' END) as s_ral, it.s_caption as s_type, n.s_caption as s_nom,  m.s_identification,
+(select count(pt.id) from  mnf_proc_tech.proc_tech pt where pt.id_inventory_items = ii.id) as tp_cnt,pt2.id_gds, ii2.marka as s_caption_gds
+from cmn_inventory_items.inventory_items ii 
+left join cmn_inventory_items.ii_type it on ii.id_type = it.id 
+left join cmn_inventory_items.nomenclature n on ii.id_nom = n.id
+left join  cmn_msm.msm m on m.id = ii.id_msm 
+left join mnf_proc_tech.proc_tech pt2 on ii.id=pt2.id_inventory_items 
+left join cmn_inventory_items.inventory_items ii2 on ii2.id=pt2.id_gds 
+ where ii.id<>0
+order by ii.marka)SQL");
+        const QString current = QString::fromUtf8(DataModuleSql::inventory_items);
+        QVERIFY(!current.contains(QLatin1String("order by"), Qt::CaseInsensitive));
+        auto count = [&](const QString &sql) { return fx.db().scalar(QStringLiteral("select count(*) from (%1) x").arg(sql)).toInt(); };
+        QCOMPARE(count(current), 9); // 101 to 104 once, 105 three times, 106 twice, and no item 0
+        QCOMPARE(count(current), count(original));
+        QCOMPARE(count(QStringLiteral("(%1) except all (%2)").arg(original, current)), 0);
+        QCOMPARE(count(QStringLiteral("(%1) except all (%2)").arg(current, original)), 0);
+        // The columns are the same, by name and type, in the same order.
+        fx.db().exec(QStringLiteral("create temp view original_rows as %1; create temp view current_rows as %2").arg(original, current));
+        auto columns = [&](const char *view) {
+            return fx.db().scalar(QStringLiteral("select string_agg(attname || ' ' || format_type(atttypid, atttypmod), ', ' order by attnum) "
+                                                 "from pg_attribute where attrelid = '%1'::regclass and attnum > 0").arg(QLatin1String(view)))
+                .toString();
+        };
+        QVERIFY(columns("original_rows").contains(QLatin1String("tp_cnt bigint")));
+        QCOMPARE(columns("current_rows"), columns("original_rows"));
+    }
+
     void listShowsColumnsAndSortsOnTitles()
     {
         ProgramFixture fx;

@@ -147,6 +147,23 @@ private Q_SLOTS:
         ds->setSort("id DESC");
         QCOMPARE(m->index(0, cId).data().toInt(), 11);
         QCOMPARE(m->index(0, cCaption).data(Qt::BackgroundRole).value<QColor>(), waiting);
+
+        // What is painted: a row's text colour and its background reach the screen, off the
+        // current row (which is drawn as selected).
+        const QColor ink(200, 0, 0);
+        grid->setRowTextColor([&](const Dataset &, int row) { return row == 2 ? ink : QColor(); });
+        ds->setRecNo(1);
+        const QImage shot = grid->viewport()->grab().toImage();
+        const QRect cellRect = grid->visualRect(m->index(2, cCaption));
+        int inkPixels = 0, backgroundPixels = 0;
+        for (int y = cellRect.top(); y <= cellRect.bottom(); ++y)
+            for (int x = cellRect.left(); x <= cellRect.right(); ++x) {
+                const QColor px = shot.pixelColor(x, y);
+                if (px == ink) ++inkPixels;
+                if (px == m->index(2, cCaption).data(Qt::BackgroundRole).value<QColor>()) ++backgroundPixels;
+            }
+        QVERIFY2(inkPixels > 0, "the row's text colour is not painted");
+        QVERIFY(backgroundPixels > cellRect.width()); // the row's background fills the cell
     }
 
     void currentRowIsTheDatasetsRecord()
