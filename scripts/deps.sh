@@ -9,7 +9,7 @@ packages=(
   qt6-translations-l10n
   libxlsxwriter-dev libpq-dev
   postgresql-15 postgresql-client-15
-  xvfb xauth xdotool
+  xvfb xauth xdotool x11-utils
   fonts-dejavu-core
 )
 if [ "${1:-}" = "--run" ]; then
