@@ -141,6 +141,8 @@ public:
         case Qt::DisplayRole:
             if (c.checkBox || field < 0)
                 return QString();
+            if (c.decimals < 0 && c.dateFormat.isEmpty())
+                return m_dataset->data(m_dataset->index(index.row(), field), Qt::DisplayRole); // the dataset's own text
             return text(c, m_dataset->value(index.row(), field));
         case Qt::EditRole:
             return field < 0 ? QVariant() : m_dataset->value(index.row(), field);
