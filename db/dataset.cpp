@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -26,6 +27,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -1136,6 +1138,7 @@ void Dataset::close()
         return;
     beginResetModel();
     resetData();
+    m_recentFilters.clear();
     m_open = false;
     endResetModel();
     setCurrentInternal(-1);
@@ -1542,8 +1545,46 @@ void Dataset::setSort(const QString &sortText)
     }
 }
 
+namespace {
+
+// Sorts rows by their keys (bits wide) a digit at a time from the lowest, keeping rows with
+// equal keys in the order they had.
+void radixSortRows(std::vector<int> &rows, const std::vector<quint64> &key, int bits)
+{
+    struct Item
+    {
+        quint64 key;
+        int row;
+    };
+    const size_t n = rows.size();
+    std::vector<Item> from(n), to(n);
+    for (size_t i = 0; i < n; ++i)
+        from[i] = {key[size_t(rows[i])], rows[i]};
+    constexpr int kDigitBits = 11;
+    constexpr quint64 kMask = (quint64(1) << kDigitBits) - 1;
+    std::vector<size_t> count(size_t(1) << kDigitBits);
+    for (int shift = 0; shift < bits; shift += kDigitBits) {
+        std::fill(count.begin(), count.end(), 0);
+        for (const Item &it : from)
+            ++count[(it.key >> shift) & kMask];
+        if (std::find(count.begin(), count.end(), n) != count.end())
+            continue; // every row has the same digit here
+        size_t at = 0;
+        for (size_t &c : count)
+            at += std::exchange(c, at);
+        for (const Item &it : from)
+            to[count[(it.key >> shift) & kMask]++] = it;
+        from.swap(to);
+    }
+    for (size_t i = 0; i < n; ++i)
+        rows[i] = from[i].row;
+}
+
+} // namespace
+
 void Dataset::rebuildOrder()
 {
+    m_recentFilters.clear();
     m_order.resize(size_t(m_rows));
     for (int i = 0; i < m_rows; ++i)
         m_order[size_t(i)] = i;
@@ -1590,18 +1631,32 @@ void Dataset::rebuildOrder()
                 v = ~v;
         resolved.push_back(std::move(key));
     }
-    if (resolved.size() == 2 && narrow) {
-        // (first, second) as one unsigned integer whose order is theirs.
-        std::vector<quint64> packed(static_cast<size_t>(m_rows));
-        for (size_t r = 0; r < packed.size(); ++r)
-            packed[r] = (quint64(quint32(qint32(resolved[0][r]) ^ std::numeric_limits<qint32>::min())) << 32)
-                        | quint32(qint32(resolved[1][r]) ^ std::numeric_limits<qint32>::min());
-        std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) { return packed[size_t(a)] < packed[size_t(b)]; });
-        return;
+    // The keys laid side by side in one unsigned integer, each as its distance from its least
+    // value in as many bits as its spread needs, sorted by their digits; only when they are too
+    // wide for that together are rows compared key by key.
+    std::vector<int> widths;
+    std::vector<qint64> least;
+    int totalBits = 0;
+    for (const std::vector<qint64> &key : resolved) {
+        const auto [lo, hi] = std::minmax_element(key.begin(), key.end());
+        const quint64 spread = key.empty() ? 0 : quint64(*hi) - quint64(*lo);
+        const int bits = spread == 0 ? 0 : 64 - std::countl_zero(spread);
+        widths.push_back(bits);
+        least.push_back(key.empty() ? 0 : *lo);
+        totalBits += bits;
     }
-    if (resolved.size() == 1) {
-        const std::vector<qint64> &key = resolved.front();
-        std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) { return key[size_t(a)] < key[size_t(b)]; });
+    if (totalBits <= 64) {
+        std::vector<quint64> packed(static_cast<size_t>(m_rows), 0);
+        for (size_t k = 0; k < resolved.size(); ++k) {
+            const int bits = widths[k];
+            if (bits == 0)
+                continue;
+            const std::vector<qint64> &key = resolved[k];
+            const quint64 base = quint64(least[k]);
+            for (size_t r = 0; r < packed.size(); ++r)
+                packed[r] = (bits == 64 ? 0 : packed[r] << bits) | (quint64(key[r]) - base);
+        }
+        radixSortRows(m_order, packed, totalBits);
         return;
     }
     std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) {
@@ -1622,17 +1677,54 @@ void Dataset::fillVisible()
             m_filter->bind(DatasetFilterContext(*this));
             m_filterBound = true;
         }
-        const DatasetFilterContext ctx(*this);
-        const FilterExpression::Program program = m_filter->compile(ctx);
-        m_visible.clear();
-        m_visible.reserve(m_order.size());
-        for (int r : m_order)
-            if (program.matches(r))
-                m_visible.push_back(r);
+        if (m_recentFiltersRows != m_rows) {
+            m_recentFilters.clear();
+            m_recentFiltersRows = m_rows;
+        }
+        auto same = std::find_if(m_recentFilters.begin(), m_recentFilters.end(),
+                                 [this](const FilterResult &f) { return f.text == m_filterText; });
+        if (same != m_recentFilters.end()) {
+            m_visible = same->rows;
+            std::rotate(same, same + 1, m_recentFilters.end()); // the newest again
+        } else {
+            // The newest result this filter narrows, else all rows.
+            const std::vector<int> *candidates = &m_order;
+            for (auto f = m_recentFilters.rbegin(); f != m_recentFilters.rend(); ++f) {
+                if (m_filter->narrows(*f->filter)) {
+                    candidates = &f->rows;
+                    break;
+                }
+            }
+            const DatasetFilterContext ctx(*this);
+            const FilterExpression::Program program = m_filter->compile(ctx);
+            m_visible.clear();
+            m_visible.reserve(candidates->size());
+            for (int r : *candidates)
+                if (program.matches(r))
+                    m_visible.push_back(r);
+            rememberFilterResult();
+        }
     }
     m_visibleIndex.assign(size_t(m_rows), -1);
     for (size_t v = 0; v < m_visible.size(); ++v)
         m_visibleIndex[size_t(m_visible[v])] = int(v);
+}
+
+// Keeps the rows of the filter just applied, within bounds: a few results, and rows adding up
+// to a few times the whole set.
+void Dataset::rememberFilterResult()
+{
+    const size_t maxResults = 16;
+    const size_t maxRows = 4 * size_t(m_rows) + 1024;
+    size_t kept = m_visible.size();
+    for (const FilterResult &f : m_recentFilters)
+        kept += f.rows.size();
+    size_t drop = 0;
+    while (drop < m_recentFilters.size() && (m_recentFilters.size() - drop >= maxResults || kept > maxRows))
+        kept -= m_recentFilters[drop++].rows.size();
+    m_recentFilters.erase(m_recentFilters.begin(), m_recentFilters.begin() + qsizetype(drop));
+    if (kept <= maxRows)
+        m_recentFilters.push_back({m_filterText, m_filter, m_visible});
 }
 
 // One pass: the visible rows are rebuilt once and the views reset once; the kept row is found

@@ -207,6 +207,7 @@ private:
     void rebuildOrder();
     void rebuildVisible(int keepPhysicalRow);
     void fillVisible();
+    void rememberFilterResult();
     void bindFilter();
     void resetData();
     void setCurrentInternal(int row);
@@ -238,13 +239,24 @@ private:
     QHash<QString, int> m_fieldIndex; // lower-case name -> column
 
     QString m_filterText;
-    std::unique_ptr<FilterExpression> m_filter;
+    std::shared_ptr<FilterExpression> m_filter;
     bool m_filterBound = false;
     bool m_filtered = false;
     mutable bool m_unfilterPending = false;
     QString m_sortText;
     std::vector<int> m_order;   // physical rows in sort order
     std::vector<int> m_visible; // physical rows shown, in order
+    // Recent results of the filter over m_order, newest last: a filter text met again takes its
+    // rows back, and a filter that narrows one of them (typing on in a search box) tests only
+    // that one's rows. Dropped when the order or the rows change.
+    struct FilterResult
+    {
+        QString text;
+        std::shared_ptr<const FilterExpression> filter;
+        std::vector<int> rows;
+    };
+    std::vector<FilterResult> m_recentFilters;
+    int m_recentFiltersRows = 0; // m_rows they were made for
     int m_current = -1;
     bool m_eof = true;
     bool m_bof = true;

@@ -155,6 +155,7 @@ struct FilterExpression::Node
     // Like: pattern split at "%" runs; "_" matches one character inside a piece.
     QStringList pieces;
     bool anchoredStart = true, anchoredEnd = true;
+    QString pattern; // folded, "*" written as "%"
 
     explicit Node(Kind k) : kind(k) {}
 };
@@ -337,6 +338,7 @@ private:
     {
         QString pattern = FilterExpression::fold(rawPattern);
         pattern.replace(QLatin1Char('*'), QLatin1Char('%'));
+        node.pattern = pattern;
         node.anchoredStart = !pattern.startsWith(QLatin1Char('%'));
         node.anchoredEnd = !pattern.endsWith(QLatin1Char('%'));
         node.pieces = pattern.split(QLatin1Char('%'), Qt::SkipEmptyParts);
@@ -559,6 +561,74 @@ void bindNode(Node &node, const FilterSource &src)
 } // namespace
 
 FilterExpression::~FilterExpression() = default;
+
+namespace {
+
+bool sameOperands(const Node &a, const Node &b)
+{
+    auto same = [](Node::Operand ka, const QString &na, const QString &ta, double xa, Node::Operand kb, const QString &nb,
+                   const QString &tb, double xb) {
+        if (ka != kb)
+            return false;
+        switch (ka) {
+        case Node::Operand::Field: return na.compare(nb, Qt::CaseInsensitive) == 0;
+        case Node::Operand::Text: return ta == tb;
+        case Node::Operand::Number: return xa == xb;
+        }
+        return false;
+    };
+    return same(a.leftKind, a.leftName, a.leftText, a.leftNumber, b.leftKind, b.leftName, b.leftText, b.leftNumber)
+           && same(a.rightKind, a.rightName, a.rightText, a.rightNumber, b.rightKind, b.rightName, b.rightText, b.rightNumber);
+}
+
+// Does every text that `narrow` matches also match `wide`? True when `wide` ends in "%" and
+// the rest of it begins `narrow`: a match of `narrow` is a match of that beginning followed by
+// something, which the closing "%" takes. ("%" and "_" are single characters: there are no
+// escapes to cut in half.)
+bool likeNarrows(const QString &narrow, const QString &wide)
+{
+    if (!wide.endsWith(QLatin1Char('%')))
+        return narrow == wide;
+    qsizetype n = wide.size();
+    while (n > 0 && wide.at(n - 1) == QLatin1Char('%'))
+        --n;
+    return QStringView(narrow).startsWith(QStringView(wide).left(n));
+}
+
+// Is every row `narrow` passes also passed by `wide` (`positive` false: the other way round,
+// as under a "not")? Only shapes told apart by their like patterns are compared; anything else
+// must be the same.
+bool subset(const Node &narrow, const Node &wide, bool positive)
+{
+    if (narrow.kind != wide.kind || narrow.children.size() != wide.children.size())
+        return false;
+    switch (narrow.kind) {
+    case Node::Kind::Or:
+    case Node::Kind::And:
+        for (size_t i = 0; i < narrow.children.size(); ++i)
+            if (!subset(*narrow.children[i], *wide.children[i], positive))
+                return false;
+        return true;
+    case Node::Kind::Not:
+        return subset(*narrow.children.front(), *wide.children.front(), !positive);
+    case Node::Kind::Like:
+        if (narrow.negate != wide.negate || !sameOperands(narrow, wide))
+            return false;
+        // A null matches neither "like" nor "not like": the rest is the complement.
+        return positive != narrow.negate ? likeNarrows(narrow.pattern, wide.pattern) : likeNarrows(wide.pattern, narrow.pattern);
+    case Node::Kind::Compare:
+    case Node::Kind::IsNull:
+        return narrow.op == wide.op && narrow.negate == wide.negate && sameOperands(narrow, wide);
+    }
+    return false;
+}
+
+} // namespace
+
+bool FilterExpression::narrows(const FilterExpression &wider) const
+{
+    return m_root && wider.m_root && subset(*m_root, *wider.m_root, true);
+}
 
 QString FilterExpression::fold(const QString &text)
 {

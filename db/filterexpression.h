@@ -61,6 +61,11 @@ public:
     // Field names the expression refers to.
     QStringList fields() const;
 
+    // True when every row this expression passes is sure to pass `wider` too, e.g.
+    // "marka like '%ab%'" against "marka like '%a%'": the same expression but for like
+    // patterns made longer at the end, or shorter under a "not". False when unsure.
+    bool narrows(const FilterExpression &wider) const;
+
     // Binds field names to the source's columns; throws DbError for an unknown field.
     void bind(const FilterSource &source);
     // Tests one row; bind() must have been called with the same source.

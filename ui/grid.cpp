@@ -7,7 +7,9 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QGlyphRun>
 #include <QPainter>
+#include <QRawFont>
 #include <QStyledItemDelegate>
 #include <QWindow>
 #include <algorithm>
@@ -139,6 +141,8 @@ public:
         case Qt::DisplayRole:
             if (c.checkBox || field < 0)
                 return QString();
+            if (c.decimals < 0 && c.dateFormat.isEmpty())
+                return m_dataset->data(m_dataset->index(index.row(), field), Qt::DisplayRole); // the dataset's own text
             return text(c, m_dataset->value(index.row(), field));
         case Qt::EditRole:
             return field < 0 ? QVariant() : m_dataset->value(index.row(), field);
@@ -242,8 +246,13 @@ class GridDelegate : public QStyledItemDelegate
 public:
     explicit GridDelegate(Grid *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
 
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    void paint(QPainter *painter, const QStyleOptionViewItem &givenOption, const QModelIndex &index) const override
     {
+        // Left to right, the grid draws its lines itself (see Grid::paintEvent): each cell
+        // keeps clear of the line on its right and below, as with the view's own lines.
+        QStyleOptionViewItem option = givenOption;
+        if (!m_grid->showGrid())
+            option.rect.adjust(0, 0, -1, -1);
         if (isCheckBox(index)) {
             paintCheckBox(painter, option, index);
             return;
@@ -321,7 +330,7 @@ private:
                 const bool selected = option.state & QStyle::State_Selected;
                 if (selected) {
                     painter->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
-                } else {
+                } else if (m_grid->m_rowColor || m_grid->m_cellColor) {
                     const QVariant background = index.data(Qt::BackgroundRole);
                     if (background.isValid())
                         painter->fillRect(option.rect, qvariant_cast<QBrush>(background));
@@ -329,7 +338,7 @@ private:
                 if (text.isEmpty())
                     return;
                 QColor pen = option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
-                if (!selected) {
+                if (!selected && m_grid->m_rowTextColor) {
                     const QVariant foreground = index.data(Qt::ForegroundRole);
                     if (foreground.isValid())
                         pen = foreground.value<QColor>();
@@ -351,7 +360,7 @@ private:
                     y = textRect.top() + fm.ascent();
                 else if (alignment & Qt::AlignBottom)
                     y = textRect.bottom() + 1 - fm.descent();
-                painter->drawText(QPoint(x, y), text);
+                drawGlyphs(painter, option.font, QPoint(x, y), text);
                 return;
             }
         }
@@ -360,38 +369,90 @@ private:
         style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
     }
 
+    // What a line of text in one font is drawn from: the glyph and advance of each character
+    // met so far, so that a cell's text is neither laid out nor shaped again.
     struct Metrics
     {
         QFont font;
         QFontMetrics metrics;
-        std::vector<qint16> advances; // by UTF-16 unit below kCachedUnits; -1 not yet measured
+        QRawFont raw;
+        // By UTF-16 unit below kCachedUnits: the whole-pixel advance (-1 not yet looked up, -2
+        // left to the general text layout), the glyph and its exact advance.
+        std::vector<qint16> advances;
+        std::vector<quint32> glyphs;
+        std::vector<qreal> glyphAdvances;
     };
 
     const Metrics &metricsFor(const QFont &font) const
     {
         if (!m_metrics || m_metrics->font != font) {
-            m_metrics = std::make_unique<Metrics>(Metrics{font, QFontMetrics(font), std::vector<qint16>(kCachedUnits, -1)});
+            const size_t n = kCachedUnits;
+            m_metrics = std::make_unique<Metrics>(Metrics{font, QFontMetrics(font), QRawFont::fromFont(font),
+                                                          std::vector<qint16>(n, -1), std::vector<quint32>(n, 0),
+                                                          std::vector<qreal>(n, 0)});
         }
         return *m_metrics;
     }
 
+    // Combining marks and invisible characters need the general layout.
+    static bool laidOutAlone(char16_t u)
+    {
+        return u >= 0x20 && u < kCachedUnits && u != 0x7F && u != 0xAD && !(u >= 0x0300 && u <= 0x036F)
+               && !(u >= 0x0483 && u <= 0x0489);
+    }
+
     // Width of a single-line text from the cached advances of its characters, plus a pixel for
-    // rounding; -1 for a text with characters the cache does not take (shaping, control
-    // characters), which the style then draws.
+    // rounding; -1 for a text with a character that needs the general layout (shaping, control
+    // characters, a glyph the font does not have), which the style then draws.
     int textWidth(const QFont &font, const QString &text) const
     {
-        const Metrics &m = metricsFor(font);
+        Metrics &m = const_cast<Metrics &>(metricsFor(font));
         int width = 0;
         for (const QChar ch : text) {
             const char16_t u = ch.unicode();
-            if (u >= kCachedUnits || u < 0x20)
+            if (!laidOutAlone(u))
                 return -1;
-            qint16 &a = const_cast<qint16 &>(m.advances[u]);
+            qint16 &a = m.advances[u];
+            if (a == -1) {
+                quint32 glyph = 0;
+                int count = 1;
+                QPointF advance;
+                if (m.raw.isValid() && m.raw.glyphIndexesForChars(&ch, 1, &glyph, &count) && count == 1 && glyph != 0
+                    && m.raw.advancesForGlyphIndexes(&glyph, &advance, 1)) {
+                    m.glyphs[u] = glyph;
+                    m.glyphAdvances[u] = advance.x();
+                    a = qint16(m.metrics.horizontalAdvance(ch));
+                } else {
+                    a = -2;
+                }
+            }
             if (a < 0)
-                a = qint16(m.metrics.horizontalAdvance(ch));
+                return -1;
             width += a;
         }
         return width + 2; // kerning and rounding
+    }
+
+    // Draws a text textWidth() took, its baseline starting at `at`, from the cached glyphs.
+    void drawGlyphs(QPainter *painter, const QFont &font, QPoint at, const QString &text) const
+    {
+        const Metrics &m = metricsFor(font);
+        QList<quint32> glyphs;
+        QList<QPointF> positions;
+        glyphs.reserve(text.size());
+        positions.reserve(text.size());
+        qreal x = 0;
+        for (const QChar ch : text) {
+            const char16_t u = ch.unicode();
+            glyphs.append(m.glyphs[u]);
+            positions.append(QPointF(x, 0));
+            x += m.glyphAdvances[u];
+        }
+        QGlyphRun run;
+        run.setRawFont(m.raw);
+        run.setGlyphIndexes(glyphs);
+        run.setPositions(positions);
+        painter->drawGlyphRun(at, run);
     }
 
     // Latin, Cyrillic and the punctuation between them.
@@ -447,6 +508,7 @@ Grid::Grid(QWidget *parent) : QTableView(parent), m_model(new GridModel(this))
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setWordWrap(false);
+    setShowGrid(!isLeftToRight());
     setTabKeyNavigation(false);
     setAlternatingRowColors(false);
     verticalHeader()->hide();
@@ -721,6 +783,64 @@ void Grid::keyPressEvent(QKeyEvent *event)
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier)
         Q_EMIT enterPressed(currentRow());
     QTableView::keyPressEvent(event);
+}
+
+// The cells, then the grid lines as the view draws them (a line below each row and right of
+// each column, over the part holding cells), but as one-pixel fills rather than stroked lines.
+void Grid::paintEvent(QPaintEvent *event)
+{
+    QTableView::paintEvent(event);
+    if (showGrid() || !isLeftToRight())
+        return;
+    QHeaderView *rows = verticalHeader();
+    QHeaderView *columns = horizontalHeader();
+    if (rows->count() == 0 || columns->count() == 0)
+        return;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QColor color = QColor::fromRgba(QRgb(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
+    const int contentRight = columns->length() - columns->offset() - 1;
+    const int contentBottom = rows->length() - rows->offset() - 1;
+    QPainter painter(viewport());
+    for (QRect area : event->region()) {
+        area.setBottom(std::min(area.bottom(), contentBottom));
+        area.setRight(std::min(area.right(), contentRight));
+        if (area.isEmpty())
+            continue;
+        int firstRow = rows->visualIndexAt(area.top());
+        int lastRow = rows->visualIndexAt(area.bottom());
+        if (firstRow < 0)
+            firstRow = 0;
+        if (lastRow < 0)
+            lastRow = rows->count() - 1;
+        for (int v = firstRow; v <= lastRow; ++v) {
+            const int row = rows->logicalIndex(v);
+            if (rows->isSectionHidden(row))
+                continue;
+            const int y = rowViewportPosition(row) + rowHeight(row) - 1;
+            painter.fillRect(QRect(area.left(), y, area.width(), 1), color);
+        }
+        int firstColumn = columns->visualIndexAt(area.left());
+        int lastColumn = columns->visualIndexAt(area.right());
+        if (firstColumn < 0)
+            firstColumn = 0;
+        if (lastColumn < 0)
+            lastColumn = columns->count() - 1;
+        for (int v = firstColumn; v <= lastColumn; ++v) {
+            const int column = columns->logicalIndex(v);
+            if (columns->isSectionHidden(column))
+                continue;
+            const int x = columnViewportPosition(column) + columnWidth(column) - 1;
+            painter.fillRect(QRect(x, area.top(), 1, area.height()), color);
+        }
+    }
+}
+
+void Grid::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LayoutDirectionChange)
+        setShowGrid(!isLeftToRight()); // right to left, the view draws the lines
+    QTableView::changeEvent(event);
 }
 
 void Grid::mouseDoubleClickEvent(QMouseEvent *event)

@@ -501,6 +501,77 @@ private Q_SLOTS:
         QCOMPARE(column(ds, "id"), ids);
     }
 
+    // Typing on and erasing in a search box: each step shows exactly the rows, in the order,
+    // that the same filter shows on a dataset opened afresh, also across a change of sort.
+    void searchBoxStepsMatchAFreshFilter()
+    {
+        const QString sql = "select g as id, (array['Лист','Кронштейн','Уголок',null])[1 + g % 4] || ' ' || (g * 7 % 50) "
+                            "as marka, (array['Краски','Метизы','Лист'])[1 + g % 3] as s_nom, g % 3 as tp_cnt "
+                            "from generate_series(1, 400) g";
+        auto rule = [](const QString &typed) {
+            if (typed.isEmpty())
+                return QStringLiteral("tp_cnt>0");
+            const QString t = filterQuote(typed);
+            if (typed.startsWith('-'))
+                return "tp_cnt>0 and marka not like '%" + t.mid(1) + "%'";
+            return "tp_cnt>0 and marka like '%" + t + "%' or s_nom like '%" + t + "%'";
+        };
+        Dataset ds(&db->connection());
+        ds.setSql(sql);
+        ds.setSort("marka DESC, id");
+        ds.open();
+        // "sort:" changes the sort between two keystrokes.
+        const QStringList steps = {"", "к", "кр", "кро", "крон", "кро", "кр", "к", "", "к", "кр", "sort:s_nom, marka",
+                                   "кро", "кр", "л", "ли", "лис", "лист", "лист 1", "лист", "", "-1", "-", "-1", "-12",
+                                   "-1", "-", "ли", "'", "л"};
+        for (const QString &step : steps) {
+            if (step.startsWith("sort:")) {
+                ds.setSort(step.mid(5));
+                continue;
+            }
+            ds.setFiltered(false);
+            ds.setFilter(rule(step));
+            ds.setFiltered(true);
+            Dataset fresh(&db->connection());
+            fresh.setSql(sql);
+            fresh.setSort(ds.sort());
+            fresh.setFilter(rule(step));
+            fresh.setFiltered(true);
+            fresh.open();
+            // Only a quote and "not like anything" leave no rows.
+            QVERIFY2(fresh.recordCount() > 0 || step == "'" || step == "-", qPrintable(step));
+            QCOMPARE(column(ds, "id"), column(fresh, "id"));
+        }
+    }
+
+    // Sorting by up to three keys of every kind, with ties and nulls, gives the server's order
+    // (empty values first ascending, last descending; ties in statement order).
+    void sortsAsTheServerDoes()
+    {
+        const QString sql = "select g as id, nullif(g % 7, 3) - 2 as a, (g * 37) % 11 as b, "
+                            "(g % 5) * 1000000000000 - g as big, nullif((g % 9) / 4.0, 1) as f, "
+                            "(array['б','а',null,'в'])[1 + g % 4] as s from generate_series(1, 3000) g";
+        const QList<QPair<QString, QString>> cases = {
+            {"a DESC, b", "a desc nulls last, b, id"},
+            {"b, a", "b, a nulls first, id"},
+            {"big DESC", "big desc, id"},
+            {"b DESC, big", "b desc, big, id"},
+            {"f, b DESC", "f nulls first, b desc, id"},
+            {"s DESC, a, b", "s desc nulls last, a nulls first, b, id"},
+            {"a, f DESC, s", "a nulls first, f desc nulls last, s nulls first, id"},
+        };
+        Dataset ds(&db->connection());
+        ds.setSql(sql);
+        ds.open();
+        for (const auto &[sort, orderBy] : cases) {
+            ds.setSort(sort);
+            Dataset server(&db->connection());
+            server.setSql(sql + " order by " + orderBy);
+            server.open();
+            QVERIFY2(column(ds, "id") == column(server, "id"), qPrintable(sort));
+        }
+    }
+
     // A new filter rebuilds the rows once; the current row stays when it still shows.
     void filterChangeResetsOnce()
     {

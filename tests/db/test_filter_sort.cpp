@@ -135,6 +135,49 @@ private Q_SLOTS:
         QCOMPARE(run(people(), expression), rows);
     }
 
+    // Which filter's rows another one may be looked for in: the same expression with like
+    // patterns grown at their end (shrunk under a "not"), nothing else. Where it says so, the
+    // rows bear it out.
+    void narrowing_data()
+    {
+        QTest::addColumn<QString>("narrower");
+        QTest::addColumn<QString>("wider");
+        QTest::addColumn<bool>("narrows");
+        const QString box = "tp_cnt>0 and marka like '%%1%' or s_nom like '%%1%'";
+        QTest::newRow("typed on, part") << "marka like '%ab%'" << "marka like '%a%'" << true;
+        QTest::newRow("typed on, prefix") << "s_caption like 'ив%'" << "s_caption like 'и%'" << true;
+        QTest::newRow("the same") << "marka like '%ab%'" << "marka like '%ab%'" << true;
+        QTest::newRow("the search box typed on") << box.arg("ab") << box.arg("a") << true;
+        QTest::newRow("field name case") << "MARKA like '%ab%'" << "marka like '%a%'" << true;
+        QTest::newRow("star for percent") << "marka like 'ab*'" << "marka like 'a*'" << true;
+        QTest::newRow("underscore typed") << "marka like 'a_%'" << "marka like 'a%'" << true;
+        QTest::newRow("under not") << "not marka like '%a%'" << "not marka like '%ab%'" << true;
+        QTest::newRow("not like") << "marka not like '%a%'" << "marka not like '%ab%'" << true;
+        QTest::newRow("erased") << "marka like '%a%'" << "marka like '%ab%'" << false;
+        QTest::newRow("search box erased") << box.arg("a") << box.arg("ab") << false;
+        QTest::newRow("not like typed on") << "marka not like '%ab%'" << "marka not like '%a%'" << false;
+        QTest::newRow("under not typed on") << "not marka like '%ab%'" << "not marka like '%a%'" << false;
+        QTest::newRow("wider has no closing percent") << "marka like 'abc'" << "marka like 'ab'" << false;
+        QTest::newRow("typed before") << "marka like '%xab%'" << "marka like '%ab%'" << false;
+        QTest::newRow("another field") << "s_nom like '%ab%'" << "marka like '%a%'" << false;
+        QTest::newRow("another number") << "tp_cnt>1 and marka like '%ab%'" << "tp_cnt>0 and marka like '%a%'" << false;
+        QTest::newRow("another operation") << "tp_cnt>=0 and marka like '%ab%'" << "tp_cnt>0 and marka like '%a%'" << false;
+        QTest::newRow("another shape") << "tp_cnt>0 and marka like '%ab%'" << "marka like '%a%'" << false;
+        QTest::newRow("and for or") << "tp_cnt>0 and marka like '%ab%'" << "tp_cnt>0 or marka like '%a%'" << false;
+    }
+    void narrowing()
+    {
+        QFETCH(QString, narrower);
+        QFETCH(QString, wider);
+        QFETCH(bool, narrows);
+        QCOMPARE(FilterExpression::parse(narrower)->narrows(*FilterExpression::parse(wider)), narrows);
+        if (narrows) {
+            const QList<int> wide = run(people(), wider);
+            for (int row : run(people(), narrower))
+                QVERIFY2(wide.contains(row), qPrintable(QString::number(row)));
+        }
+    }
+
     void malformed_data()
     {
         QTest::addColumn<QString>("expression");

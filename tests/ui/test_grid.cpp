@@ -11,6 +11,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -164,6 +165,31 @@ private Q_SLOTS:
             }
         QVERIFY2(inkPixels > 0, "the row's text colour is not painted");
         QVERIFY(backgroundPixels > cellRect.width()); // the row's background fills the cell
+    }
+
+    // The grid draws its lines itself: the same pixels as the view's own lines, with a row
+    // selected, one row colour and a cell wider than its text, scrolled or not, and with
+    // fewer rows than the window holds.
+    void gridLinesAsTheViewDrawsThem()
+    {
+        grid->setRowColor([](const Dataset &, int row) { return row == 1 ? QColor(238, 255, 238) : QColor(); });
+        ds->setRecNo(3);
+        auto compare = [&](const char *what) {
+            QVERIFY(!grid->showGrid());
+            const QImage own = grid->viewport()->grab().toImage();
+            grid->setShowGrid(true);
+            const QImage view = grid->viewport()->grab().toImage();
+            grid->setShowGrid(false);
+            QVERIFY2(own == view, what);
+        };
+        compare("all rows");
+        grid->resize(260, 120);
+        grid->horizontalScrollBar()->setValue(30);
+        grid->verticalScrollBar()->setValue(2);
+        compare("scrolled");
+        ds->setFilter("id > 9");
+        ds->setFiltered(true);
+        compare("fewer rows than the window holds");
     }
 
     void currentRowIsTheDatasetsRecord()
