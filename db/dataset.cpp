@@ -771,12 +771,9 @@ void Dataset::appendCell(Column &c, const char *p, int len, bool null, bool bina
         if (!null) {
             // UTF-16 never takes more units than the UTF-8 has bytes: decode in place, then trim.
             const size_t at = c.textData.size();
-            if (c.textData.capacity() < at + size_t(len))
-                c.textData.reserve(std::max(at + size_t(len), c.textData.capacity() + c.textData.capacity() / 2));
-            c.textData.resize(at + size_t(len));
-            QChar *out = reinterpret_cast<QChar *>(c.textData.data() + at);
+            QChar *out = reinterpret_cast<QChar *>(c.textData.extend(size_t(len)));
             QChar *end = decoder.appendToBuffer(out, QByteArrayView(p, len));
-            c.textData.resize(at + size_t(end - out));
+            c.textData.truncate(at + size_t(end - out));
         }
         c.textEnd.push_back(qint64(c.textData.size()));
         break;
