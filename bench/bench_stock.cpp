@@ -235,7 +235,7 @@ int main(int argc, char **argv)
             static const QRegularExpression restriction(
                 QStringLiteral("smena\\.smena=\\d+ and smena\\.data=:data and ok!=:OK and "));
             shiftSql.replace(restriction, QString());
-            if (shiftSql.contains(QLatin1Char(':')))
+            if (shiftSql.contains(QLatin1String(":data")) || shiftSql.contains(QLatin1String(":OK")))
                 throw DbError(QStringLiteral("the shift-record statement has changed; its restriction was not found"));
             shifts.close();
             shifts.setSql(shiftSql);
