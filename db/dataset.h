@@ -159,6 +159,7 @@ public:
 
 private:
     enum class Kind : quint8 { Int, Double, Text, Date, DateTime, Bool, Other };
+    struct TextDistinct;
 
     struct Column
     {
@@ -185,6 +186,9 @@ private:
         // sorting compares integers; made on first use.
         mutable std::vector<int> ranks;
         mutable bool ranksReady = false;
+        // Each distinct folded text once, with its collation key when texts need them, for the
+        // rows seen so far: grown chunk by chunk while a sort key's rows arrive.
+        mutable std::shared_ptr<TextDistinct> distinct;
     };
 
     friend class Field;
@@ -207,6 +211,7 @@ private:
         return QStringView(c.foldedData.data() + begin, qsizetype(c.foldedEnd[row] - begin));
     }
     const std::vector<int> &textRanks(int column) const;
+    TextDistinct &distinctTexts(int column) const;
     void rebuildOrder();
     void rebuildVisible(int keepPhysicalRow);
     void fillVisible();

@@ -329,6 +329,39 @@ private Q_SLOTS:
                                                   "Аб", "абв", "м.2"}));
     }
 
+    // A sort asked before a chunked load ranks the texts as the chunks arrive: texts that need
+    // collation keys turning up only in a later chunk, and texts repeated across chunks, end in
+    // the same order as when the whole set is sorted at once.
+    void textSortBuiltWhileLoading()
+    {
+        const QStringList order{"émile", "Zorro", "ёж", "Ель", "Ж", "Иней", "іній", "Ящик"};
+        // The first 1 500 rows only texts in code-point order; then all of them.
+        const QString sql = "select g as id, (array['Zorro','Ель','Ж','Иней','Ящик'])[1 + g % 5] as s from "
+                            "generate_series(1, 1500) g union all select g, (array['émile','Zorro','ёж','Ель','Ж',"
+                            "'Иней','іній','Ящик'])[1 + g % 8] from generate_series(1501, 3000) g";
+        for (const QString &sort : {QStringLiteral("s"), QStringLiteral("s DESC, id")}) {
+            Dataset chunked(&db->connection());
+            chunked.setFirstChunk(10);
+            chunked.setSort(sort);
+            chunked.setSql(sql);
+            chunked.open();
+            Dataset whole(&db->connection());
+            whole.setFirstChunk(0);
+            whole.setSql(sql);
+            whole.open();
+            whole.setSort(sort);
+            const QStringList got = column(chunked, "s");
+            QCOMPARE(got.size(), 3000);
+            QCOMPARE(got, column(whole, "s"));
+            QCOMPARE(column(chunked, "id"), column(whole, "id"));
+            const bool descending = sort.contains("DESC");
+            for (int r = 1; r < got.size(); ++r) {
+                const qsizetype a = order.indexOf(got[r - 1]), b = order.indexOf(got[r]);
+                QVERIFY2(descending ? a >= b : a <= b, qPrintable(QStringLiteral("%1: row %2").arg(sort).arg(r)));
+            }
+        }
+    }
+
     void timestamps()
     {
         db->exec("CREATE TABLE t_moments (id int, d_at timestamp, s_code varchar(254), s_note text)");
