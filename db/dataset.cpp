@@ -818,8 +818,8 @@ void Dataset::rowsAppended(int rows)
 }
 
 // Folded texts of the sort's text columns for the rows in so far, each distinct text with its
-// collation key (the rest comes with the next rows), so that when the last row is in only the
-// distinct texts are left to order.
+// collation key, in order (the rest comes with the next rows), so that when the last row is in
+// little is left to do.
 void Dataset::prepareSortKeys()
 {
     for (const SortKey &k : parseSortText(m_sortText)) {
@@ -1399,6 +1399,8 @@ struct Dataset::TextDistinct
                 const QStringView t = foldedAt(c, r);
                 if (allPlain && !plain(t)) {
                     allPlain = false;
+                    orderedCount = 0; // ordered by code point so far: again by the keys
+                    ordered.clear();
                     keys.reserve(firstRow.size());
                     for (size_t i = 0; i + 1 < firstRow.size(); ++i)
                         keys.push_back(collator.sortKey(foldedAt(c, size_t(firstRow[i])).toString()));
@@ -1410,12 +1412,31 @@ struct Dataset::TextDistinct
         }
     }
 
+    // Brings `ordered` up to every text: the new ones sorted and merged with those before.
+    void order(const Column &c)
+    {
+        if (orderedCount == firstRow.size())
+            return;
+        auto less = [&](int a, int b) {
+            const int cmp = allPlain ? 0 : keys[size_t(a)].compare(keys[size_t(b)]);
+            return cmp != 0 ? cmp < 0 : foldedAt(c, size_t(firstRow[size_t(a)])) < foldedAt(c, size_t(firstRow[size_t(b)]));
+        };
+        const size_t from = ordered.size();
+        for (size_t i = orderedCount; i < firstRow.size(); ++i)
+            ordered.push_back(int(i));
+        std::sort(ordered.begin() + qsizetype(from), ordered.end(), less);
+        std::inplace_merge(ordered.begin(), ordered.begin() + qsizetype(from), ordered.end(), less);
+        orderedCount = firstRow.size();
+    }
+
     std::unordered_map<int, int, RowHash, RowEqual> index; // a row of the text -> its number
     std::vector<int> ofRow;                                 // number of each row's text
     std::vector<int> firstRow;                              // the first row of each text
     bool allPlain = true;
     std::vector<QCollatorSortKey> keys;                     // of each text, unless all are plain
     QCollator collator;
+    std::vector<int> ordered; // numbers of the texts taken in so far, in their order
+    size_t orderedCount = 0;
 };
 
 Dataset::TextDistinct &Dataset::distinctTexts(int column) const
@@ -1424,6 +1445,7 @@ Dataset::TextDistinct &Dataset::distinctTexts(int column) const
     if (!c.distinct)
         c.distinct = std::make_shared<TextDistinct>(c);
     c.distinct->add(c, size_t(m_rows));
+    c.distinct->order(c);
     return *c.distinct;
 }
 
@@ -1431,17 +1453,10 @@ const std::vector<int> &Dataset::textRanks(int column) const
 {
     const Column &c = m_columns[size_t(column)];
     if (!c.ranksReady) {
-        // Distinct texts first (most of them made while the rows arrived), then their order:
+        // Distinct texts first, then their order (most of both made while the rows arrived):
         // lists repeat their texts a lot.
-        TextDistinct &d = distinctTexts(column);
-        auto text = [&c](size_t r) { return foldedAt(c, r); };
-        std::vector<int> order(d.firstRow.size());
-        for (size_t i = 0; i < order.size(); ++i)
-            order[i] = int(i);
-        std::sort(order.begin(), order.end(), [&](int a, int b) {
-            const int cmp = d.allPlain ? 0 : d.keys[size_t(a)].compare(d.keys[size_t(b)]);
-            return cmp != 0 ? cmp < 0 : text(size_t(d.firstRow[size_t(a)])) < text(size_t(d.firstRow[size_t(b)]));
-        });
+        const TextDistinct &d = distinctTexts(column);
+        const std::vector<int> &order = d.ordered;
         std::vector<int> rankOf(order.size());
         for (size_t i = 0; i < order.size(); ++i)
             rankOf[size_t(order[i])] = int(i);
