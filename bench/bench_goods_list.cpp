@@ -4,6 +4,7 @@
 // against a tight loop doing the same search; title clicks against std::stable_sort of the same
 // keys. Medians from one run, interleaved; run it under xvfb-run for an X window.
 #include "application.h"
+#include "barefetch.h"
 #include "benchserver.h"
 #include "command.h"
 #include "datamodule6.h"
@@ -166,11 +167,13 @@ int main(int argc, char **argv)
                 exposedAtFirst = list.windowHandle() && list.windowHandle()->isExposed();
             }
         });
-        std::vector<double> given, asListed, first, full;
+        std::vector<double> given, asListed, first, full, bareGiven, bareListed;
         int exposedCount = 0;
         for (int run = 0; run < runs; ++run) {
             given.push_back(psqlCopy(socketDir, QString::fromUtf8(kGivenStatement)));
             asListed.push_back(psqlCopy(socketDir, statement));
+            bareGiven.push_back(bareLibpqFetch(dataModule->ADO_DB.handle(), QString::fromUtf8(kGivenStatement)));
+            bareListed.push_back(bareLibpqFetch(dataModule->ADO_DB.handle(), statement));
             t.invalidate();
             firstPaint = -1;
             opening = true;
@@ -194,6 +197,10 @@ int main(int argc, char **argv)
                     median(full), median(full) / copyGiven, copyGiven);
         std::printf("                                           = %.2f x psql \\copy of the list's statement (%.1f ms)\n",
                     median(full) / copyListed, copyListed);
+        std::printf("                                           = %.2f x a bare libpq fetch of the statement as given (%.1f ms)\n",
+                    median(full) / median(bareGiven), median(bareGiven));
+        std::printf("                                           = %.2f x a bare libpq fetch of the list's statement (%.1f ms)\n",
+                    median(full) / median(bareListed), median(bareListed));
 
         // The keys as the list has them, for the tight loop and std::stable_sort.
         const int n = items.recordCount();

@@ -4,10 +4,15 @@
 //   - Form36 and Form50: first rows painted, whole list loaded and painted (median of
 //     BENCH_RUNS runs, interleaved with psql \copy of the same statement to /dev/null), and a
 //     keystroke in the filter box (median and worst);
+//   - the shift-record list's statement over every record (about a million at scale 100) opened
+//     through Dataset, against psql \copy of the same statement and a bare libpq fetch of it
+//     (medians of BENCH_RUNS interleaved runs), and the dataset's memory against the size of the
+//     rows as COPY text;
 //   - the ledger's reserve-and-issue (one reserve, one write-off, one transaction) from 8
 //     connections for BENCH_SECONDS seconds, against pgbench running the same statements with
 //     8 clients for as long.
 #include "application.h"
+#include "barefetch.h"
 #include "benchserver.h"
 #include "command.h"
 #include "datamodule6.h"
@@ -24,11 +29,14 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QKeyEvent>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryFile>
 #include <algorithm>
+#include <malloc.h>
+#include <unistd.h>
 #include <atomic>
 #include <cstdio>
 #include <functional>
@@ -78,6 +86,15 @@ double psqlCopy(const QString &socketDir, const QString &statement)
                                                           .arg(QString(statement).replace(QLatin1Char('\n'), QLatin1Char(' ')))});
     p.waitForFinished(600000);
     return ms(t);
+}
+
+double residentMiB()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> parts = f.readAll().split(' ');
+    return parts.size() > 1 ? parts[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
 }
 
 void settle(BalanceList &screen)
@@ -208,6 +225,48 @@ int main(int argc, char **argv)
         Command(&dataModule->ADO_DB).exec(QStringLiteral("vacuum analyze"));
         createForms({}, QStringLiteral("bench"), QStringLiteral("0"));
         screens::get<Form1>()->versionTimer()->stop();
+
+        // ---------------------------------------------------------------- the shift records
+        {
+            // The shift-record list's own statement (select list, joins, order) without its one
+            // day, one shift restriction, so that it reads every record.
+            Dataset &shifts = dataModule->Smena1;
+            QString shiftSql = shifts.sql();
+            static const QRegularExpression restriction(
+                QStringLiteral("smena\\.smena=\\d+ and smena\\.data=:data and ok!=:OK and "));
+            shiftSql.replace(restriction, QString());
+            if (shiftSql.contains(QLatin1String(":data")) || shiftSql.contains(QLatin1String(":OK")))
+                throw DbError(QStringLiteral("the shift-record statement has changed; its restriction was not found"));
+            shifts.close();
+            shifts.setSql(shiftSql);
+            std::vector<double> open, psql, libpq;
+            double memory = 0;
+            for (int run = 0; run < runs; ++run) {
+                // The dataset first, its memory counted before anything else of the run has
+                // taken (and left to the allocator) memory of its own.
+                shifts.close();
+                malloc_trim(0);
+                const double before = residentMiB();
+                QElapsedTimer t;
+                t.start();
+                shifts.open();
+                open.push_back(ms(t));
+                if (run == 0)
+                    memory = residentMiB() - before;
+                psql.push_back(psqlCopy(socketDir, shiftSql));
+                libpq.push_back(bareLibpqFetch(dataModule->ADO_DB.handle(), shiftSql));
+            }
+            const double copyMiB = copyTextMiB(dataModule->ADO_DB.handle(), shiftSql);
+            std::printf("shift records, every record: %d rows x %d columns; medians of %d runs\n", shifts.recordCount(),
+                        shifts.fieldCount(), runs);
+            std::printf("  open through Dataset:      %8.1f ms\n", median(open));
+            std::printf("  psql \\copy to /dev/null:   %8.1f ms   open / psql  = %.2f\n", median(psql), median(open) / median(psql));
+            std::printf("  bare libpq fetch-all:      %8.1f ms   open / libpq = %.2f\n", median(libpq), median(open) / median(libpq));
+            std::printf("  memory of the open dataset: %7.1f MiB   COPY text %.1f MiB, memory / COPY text = %.2f\n", memory,
+                        copyMiB, copyMiB > 0 ? memory / copyMiB : 0);
+            shifts.close();
+            malloc_trim(0);
+        }
 
         // ---------------------------------------------------------------- the balance screens
         Form36 &raw = *screens::get<Form36>();

@@ -27,6 +27,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -773,12 +774,9 @@ void Dataset::appendCell(Column &c, const char *p, int len, bool null, bool bina
         if (!null) {
             // UTF-16 never takes more units than the UTF-8 has bytes: decode in place, then trim.
             const size_t at = c.textData.size();
-            if (c.textData.capacity() < at + size_t(len))
-                c.textData.reserve(std::max(at + size_t(len), c.textData.capacity() + c.textData.capacity() / 2));
-            c.textData.resize(at + size_t(len));
-            QChar *out = reinterpret_cast<QChar *>(c.textData.data() + at);
+            QChar *out = reinterpret_cast<QChar *>(c.textData.extend(size_t(len)));
             QChar *end = decoder.appendToBuffer(out, QByteArrayView(p, len));
-            c.textData.resize(at + size_t(end - out));
+            c.textData.truncate(at + size_t(end - out));
         }
         c.textEnd.push_back(qint64(c.textData.size()));
         break;
@@ -821,14 +819,15 @@ void Dataset::rowsAppended(int rows)
     m_rows += rows;
 }
 
-// Folded texts of the sort's text columns for the rows in so far (the rest comes with the next
-// rows), so that little is left to do when the last row is in.
+// Folded texts of the sort's text columns for the rows in so far, each distinct text with its
+// collation key, in order (the rest comes with the next rows), so that when the last row is in
+// little is left to do.
 void Dataset::prepareSortKeys()
 {
     for (const SortKey &k : parseSortText(m_sortText)) {
         const int col = fieldIndex(k.field);
         if (col >= 0 && (m_columns[size_t(col)].kind == Kind::Text || m_columns[size_t(col)].kind == Kind::Other))
-            foldedColumn(col);
+            distinctTexts(col);
     }
 }
 
@@ -1358,64 +1357,115 @@ const std::vector<QString> &Dataset::foldedTexts(int column) const
     return c.foldedStrings;
 }
 
+// The root order of the Unicode collation: Russian letters in alphabet order with ё beside е,
+// Latin before Cyrillic (as the server's ru_RU collation has it), digits before letters. Folded
+// texts made only of blanks, hyphens, points, digits and the lower-case Latin and Russian
+// letters are in that order by code point already; otherwise sort keys are made once per
+// distinct text.
+struct Dataset::TextDistinct
+{
+    // Rows by their folded text: a row stands for every row with the same text.
+    struct RowHash
+    {
+        const Column *c;
+        size_t operator()(int row) const { return qHash(foldedAt(*c, size_t(row))); }
+    };
+    struct RowEqual
+    {
+        const Column *c;
+        bool operator()(int a, int b) const { return foldedAt(*c, size_t(a)) == foldedAt(*c, size_t(b)); }
+    };
+
+    explicit TextDistinct(const Column &c) : index(0, RowHash{&c}, RowEqual{&c}), collator(QLocale(QLocale::English))
+    {
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+    }
+
+    static bool plain(QStringView t)
+    {
+        for (const QChar ch : t) {
+            const char16_t u = ch.unicode();
+            if (!((u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || (u >= 0x0430 && u <= 0x044F) || u == u' '
+                  || u == u'-' || u == u'.'))
+                return false;
+        }
+        return true;
+    }
+
+    // Takes in the rows folded since the last call.
+    void add(const Column &c, size_t rows)
+    {
+        for (size_t r = ofRow.size(); r < rows; ++r) {
+            const auto [it, isNew] = index.emplace(int(r), int(firstRow.size()));
+            if (isNew) {
+                firstRow.push_back(int(r));
+                const QStringView t = foldedAt(c, r);
+                if (allPlain && !plain(t)) {
+                    allPlain = false;
+                    orderedCount = 0; // ordered by code point so far: again by the keys
+                    ordered.clear();
+                    keys.reserve(firstRow.size());
+                    for (size_t i = 0; i + 1 < firstRow.size(); ++i)
+                        keys.push_back(collator.sortKey(foldedAt(c, size_t(firstRow[i])).toString()));
+                }
+                if (!allPlain)
+                    keys.push_back(collator.sortKey(t.toString()));
+            }
+            ofRow.push_back(it->second);
+        }
+    }
+
+    // Brings `ordered` up to every text: the new ones sorted and merged with those before.
+    void order(const Column &c)
+    {
+        if (orderedCount == firstRow.size())
+            return;
+        auto less = [&](int a, int b) {
+            const int cmp = allPlain ? 0 : keys[size_t(a)].compare(keys[size_t(b)]);
+            return cmp != 0 ? cmp < 0 : foldedAt(c, size_t(firstRow[size_t(a)])) < foldedAt(c, size_t(firstRow[size_t(b)]));
+        };
+        const size_t from = ordered.size();
+        for (size_t i = orderedCount; i < firstRow.size(); ++i)
+            ordered.push_back(int(i));
+        std::sort(ordered.begin() + qsizetype(from), ordered.end(), less);
+        std::inplace_merge(ordered.begin(), ordered.begin() + qsizetype(from), ordered.end(), less);
+        orderedCount = firstRow.size();
+    }
+
+    std::unordered_map<int, int, RowHash, RowEqual> index; // a row of the text -> its number
+    std::vector<int> ofRow;                                 // number of each row's text
+    std::vector<int> firstRow;                              // the first row of each text
+    bool allPlain = true;
+    std::vector<QCollatorSortKey> keys;                     // of each text, unless all are plain
+    QCollator collator;
+    std::vector<int> ordered; // numbers of the texts taken in so far, in their order
+    size_t orderedCount = 0;
+};
+
+Dataset::TextDistinct &Dataset::distinctTexts(int column) const
+{
+    const Column &c = foldedColumn(column);
+    if (!c.distinct)
+        c.distinct = std::make_shared<TextDistinct>(c);
+    c.distinct->add(c, size_t(m_rows));
+    c.distinct->order(c);
+    return *c.distinct;
+}
+
 const std::vector<int> &Dataset::textRanks(int column) const
 {
     const Column &c = m_columns[size_t(column)];
     if (!c.ranksReady) {
-        foldedColumn(column);
-        const size_t rows = size_t(m_rows);
-        auto text = [&c](size_t r) { return foldedAt(c, r); };
-        // Distinct texts first, then their order: lists repeat their texts a lot.
-        QHash<QStringView, int> distinct;
-        distinct.reserve(qsizetype(rows));
-        std::vector<int> firstRow;
-        c.ranks.assign(rows, 0);
-        for (size_t r = 0; r < rows; ++r) {
-            const QStringView t = text(r);
-            auto it = distinct.constFind(t);
-            if (it == distinct.constEnd()) {
-                it = distinct.insert(t, int(firstRow.size()));
-                firstRow.push_back(int(r));
-            }
-            c.ranks[r] = it.value();
-        }
-        // The root order of the Unicode collation: Russian letters in alphabet order with ё
-        // beside е, Latin before Cyrillic (as the server's ru_RU collation has it), digits before
-        // letters. Folded texts made only of blanks, hyphens, points, digits and the lower-case
-        // Latin and Russian letters are in that order by code point already; otherwise sort
-        // keys are made once per distinct text.
-        auto plain = [](QStringView t) {
-            for (const QChar ch : t) {
-                const char16_t u = ch.unicode();
-                if (!((u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || (u >= 0x0430 && u <= 0x044F) || u == u' '
-                      || u == u'-' || u == u'.'))
-                    return false;
-            }
-            return true;
-        };
-        bool allPlain = true;
-        for (size_t i = 0; i < firstRow.size() && allPlain; ++i)
-            allPlain = plain(text(size_t(firstRow[i])));
-        std::vector<QCollatorSortKey> keys;
-        if (!allPlain) {
-            QCollator collator{QLocale(QLocale::English)};
-            collator.setCaseSensitivity(Qt::CaseInsensitive);
-            keys.reserve(firstRow.size());
-            for (int r : firstRow)
-                keys.push_back(collator.sortKey(text(size_t(r)).toString()));
-        }
-        std::vector<int> order(firstRow.size());
-        for (size_t i = 0; i < order.size(); ++i)
-            order[i] = int(i);
-        std::sort(order.begin(), order.end(), [&](int a, int b) {
-            const int cmp = keys.empty() ? 0 : keys[size_t(a)].compare(keys[size_t(b)]);
-            return cmp != 0 ? cmp < 0 : text(size_t(firstRow[size_t(a)])) < text(size_t(firstRow[size_t(b)]));
-        });
+        // Distinct texts first, then their order (most of both made while the rows arrived):
+        // lists repeat their texts a lot.
+        const TextDistinct &d = distinctTexts(column);
+        const std::vector<int> &order = d.ordered;
         std::vector<int> rankOf(order.size());
         for (size_t i = 0; i < order.size(); ++i)
             rankOf[size_t(order[i])] = int(i);
-        for (int &rank : c.ranks)
-            rank = rankOf[size_t(rank)];
+        c.ranks.resize(d.ofRow.size());
+        for (size_t r = 0; r < d.ofRow.size(); ++r)
+            c.ranks[r] = rankOf[size_t(d.ofRow[r])];
         c.ranksReady = true;
     }
     return c.ranks;

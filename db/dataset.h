@@ -1,5 +1,7 @@
 #pragma once
 
+#include "columnbuffer.h"
+
 #include <QAbstractTableModel>
 #include <QDate>
 #include <QDateTime>
@@ -157,24 +159,26 @@ public:
 
 private:
     enum class Kind : quint8 { Int, Double, Text, Date, DateTime, Bool, Other };
+    struct TextDistinct;
 
     struct Column
     {
         QString name;
         Kind kind = Kind::Other;
         unsigned type = 0; // server type
+        // Values are kept in ColumnBuffers: appending a chunk never copies the rows already in.
         // Int, Bool, Date (julian day), DateTime (julian day * 86 400 000 + ms of the day: the
         // wall-clock date and time as the server sent them)
-        std::vector<qint64> ints;
-        std::vector<double> doubles;   // Double
+        ColumnBuffer<qint64> ints;
+        ColumnBuffer<double> doubles;   // Double
         // Text: every value's UTF-16 in one buffer; value r is [textEnd[r-1], textEnd[r]).
-        std::vector<char16_t> textData;
-        std::vector<qint64> textEnd;
+        ColumnBuffer<char16_t> textData;
+        ColumnBuffer<qint64> textEnd;
         std::vector<QVariant> others;  // Other
         std::vector<bool> nulls;
         // Folded text of every value, for filtering and sorting, made on first use.
-        mutable std::vector<char16_t> foldedData; // laid out as textData
-        mutable std::vector<qint64> foldedEnd; // as many as the rows folded so far
+        mutable ColumnBuffer<char16_t> foldedData; // laid out as textData
+        mutable ColumnBuffer<qint64> foldedEnd; // as many as the rows folded so far
         // The same as separate strings, only for comparisons the compiled filter leaves to calls.
         mutable std::vector<QString> foldedStrings;
         mutable bool foldedStringsReady = false;
@@ -182,6 +186,9 @@ private:
         // sorting compares integers; made on first use.
         mutable std::vector<int> ranks;
         mutable bool ranksReady = false;
+        // Each distinct folded text once, with its collation key when texts need them, for the
+        // rows seen so far: grown chunk by chunk while a sort key's rows arrive.
+        mutable std::shared_ptr<TextDistinct> distinct;
     };
 
     friend class Field;
@@ -204,6 +211,7 @@ private:
         return QStringView(c.foldedData.data() + begin, qsizetype(c.foldedEnd[row] - begin));
     }
     const std::vector<int> &textRanks(int column) const;
+    TextDistinct &distinctTexts(int column) const;
     void rebuildOrder();
     void rebuildVisible(int keepPhysicalRow);
     void fillVisible();

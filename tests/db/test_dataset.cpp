@@ -329,6 +329,64 @@ private Q_SLOTS:
                                                   "Аб", "абв", "м.2"}));
     }
 
+    // A sort asked before a chunked load ranks the texts as the chunks arrive: texts that need
+    // collation keys turning up only in a later chunk, and texts repeated across chunks, end in
+    // the same order as when the whole set is sorted at once.
+    void textSortBuiltWhileLoading()
+    {
+        const QStringList order{"émile", "Zorro", "ёж", "Ель", "Ж", "Иней", "іній", "Ящик"};
+        // Only texts in code-point order first, then all of them, then a new text in every row,
+        // each sorting before those of the rows before it; streamed, and through a cursor whose
+        // chunks grow (10, 80, 640, then the rest), with every kind of text in the first chunk.
+        const QString parts[] = {"select g as id, (array['Zorro','Ель','Ж','Иней','Ящик'])[1 + g % 5] as s from "
+                                 "generate_series(1, 1500) g",
+                                 "select g as id, (array['émile','Zorro','ёж','Ель','Ж','Иней','іній','Ящик'])[1 + g % 8] "
+                                 "as s from generate_series(1501, 3000) g",
+                                 "select g as id, 'ёлка ' || (10000 - g) as s from generate_series(3001, 4000) g"};
+        const QString streamed = parts[0] + " union all " + parts[1] + " union all " + parts[2];
+        const QString cursor = "select * from (" + parts[1] + " union all " + parts[0] + " union all " + parts[2]
+                               + ") u where id > :none";
+        for (const auto &[sql, sort] : {std::pair{streamed, QStringLiteral("s")}, std::pair{streamed, QStringLiteral("s DESC, id")},
+                                        std::pair{cursor, QStringLiteral("s")}, std::pair{cursor, QStringLiteral("s DESC, id")}}) {
+            Dataset chunked(&db->connection());
+            chunked.setFirstChunk(10);
+            chunked.setSort(sort);
+            chunked.setSql(sql);
+            if (sql == cursor)
+                chunked.setParam("none", -1);
+            chunked.open();
+            Dataset whole(&db->connection());
+            whole.setFirstChunk(0);
+            whole.setSql(sql);
+            if (sql == cursor)
+                whole.setParam("none", -1);
+            whole.open();
+            whole.setSort(sort);
+            const QStringList got = column(chunked, "s");
+            QCOMPARE(got.size(), 4000);
+            QCOMPARE(got, column(whole, "s"));
+            QCOMPARE(column(chunked, "id"), column(whole, "id"));
+            const bool descending = sort.contains("DESC");
+            QString last;
+            for (int r = 0; r < got.size(); ++r) {
+                if (got[r].startsWith(u"ёлка ")) {
+                    // between "ёж" and "Ель", and in the order of their numbers
+                    QVERIFY(last.isEmpty() || (descending ? last > got[r] : last < got[r]));
+                    last = got[r];
+                    continue;
+                }
+                const qsizetype a = order.indexOf(got[r]);
+                QVERIFY2(a >= 0, qPrintable(got[r]));
+                QVERIFY2(last.isEmpty() || (descending ? a <= order.indexOf("ёж") : a > order.indexOf("ёж")),
+                         qPrintable(QStringLiteral("%1: row %2").arg(sort).arg(r)));
+                if (r > 0 && !got[r - 1].startsWith(u"ёлка ")) {
+                    const qsizetype b = order.indexOf(got[r - 1]);
+                    QVERIFY2(descending ? b >= a : b <= a, qPrintable(QStringLiteral("%1: row %2").arg(sort).arg(r)));
+                }
+            }
+        }
+    }
+
     void timestamps()
     {
         db->exec("CREATE TABLE t_moments (id int, d_at timestamp, s_code varchar(254), s_note text)");
