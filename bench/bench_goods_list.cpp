@@ -284,6 +284,7 @@ int main(int argc, char **argv)
         QApplication::processEvents();
         const std::vector<int> markaRank = ranksOf(marka), nomRank = ranksOf(nom);
         std::vector<double> clicks, sorts;
+        QStringList clickSorts;
         QHeaderView *header = list.grid()->horizontalHeader();
         for (int i = 0; i < 24; ++i) {
             const int column = (i / 2) % 2;
@@ -291,6 +292,7 @@ int main(int argc, char **argv)
             Q_EMIT header->sectionClicked(column);
             list.grid()->viewport()->repaint();
             clicks.push_back(ms(t));
+            clickSorts.append(items.sort());
             const bool descending = items.sort().contains(QLatin1String("DESC"));
             const std::vector<int> &a = column == 0 ? markaRank : nomRank, &b = column == 0 ? nomRank : markaRank;
             std::vector<int> order(size_t(items.recordCount()));
@@ -310,6 +312,20 @@ int main(int argc, char **argv)
         std::printf("\ntitle click -> sorted and repainted (%zu samples)\n", clicks.size());
         std::printf("  median %6.2f ms, worst %6.2f ms; std::stable_sort of the same keys: median %6.2f ms -> %.2f x\n",
                     median(clicks), worst(clicks), median(sorts), median(clicks) / median(sorts));
+        {
+            // The dataset's own ordering of the rows, the same sort texts as the clicks, without
+            // the grid following it: the part of a click that std::stable_sort stands beside.
+            list.grid()->setDataset(nullptr);
+            std::vector<double> alone;
+            for (const QString &text : clickSorts) {
+                t.restart();
+                items.setSort(text);
+                alone.push_back(ms(t));
+            }
+            list.grid()->setDataset(&items);
+            std::printf("  of which the dataset's sort alone: median %6.2f ms, worst %6.2f ms -> %.2f x std::stable_sort\n",
+                        median(alone), worst(alone), median(alone) / median(sorts));
+        }
         list.hide();
         items.close();
         {
