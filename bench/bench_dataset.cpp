@@ -1,6 +1,7 @@
 // Opens, filters and sorts a wide dataset (100 000 rows by default; the first argument sets the
 // count) and prints medians of several runs side by side with, in the same run, psql copying
 // the same statement's rows to /dev/null and a bare libpq fetch of the whole result.
+#include "barefetch.h"
 #include "benchserver.h"
 #include "command.h"
 #include "connection.h"
@@ -114,18 +115,7 @@ int main(int argc, char **argv)
                                                  QStringLiteral("\\copy (%1) to '/dev/null'").arg(QString::fromLatin1(kQuery))});
                 p.waitForFinished(600000);
             }));
-            libpqMs.push_back(timed([&] {
-                PGresult *r = PQexec(c.handle(), kQuery);
-                // Touch every value, as any client has to.
-                size_t bytes = 0;
-                const int n = PQntuples(r), m = PQnfields(r);
-                for (int i = 0; i < n; ++i)
-                    for (int j = 0; j < m; ++j)
-                        bytes += size_t(PQgetlength(r, i, j)) + size_t(*PQgetvalue(r, i, j) != 0);
-                PQclear(r);
-                if (bytes == 0)
-                    std::printf("(empty)\n");
-            }));
+            libpqMs.push_back(bareLibpqFetch(c.handle(), QString::fromLatin1(kQuery)));
         }
         const double open = median(openMs), psql = median(psqlMs), libpq = median(libpqMs);
         std::printf("rows: %d x %d columns; medians of %d runs\n", ds.recordCount(), ds.fieldCount(), runs);
@@ -135,19 +125,7 @@ int main(int argc, char **argv)
         std::printf("first chunk shown after:     %8.1f ms   (%.1f%% of the open)\n", median(firstMs),
                     100.0 * median(firstMs) / open);
         // The size of the rows as COPY text, the measure of the memory they may take.
-        double copyMiB = 0;
-        {
-            QTemporaryDir scratch;
-            const QString file = scratch.filePath(QStringLiteral("rows.copy"));
-            QProcess p;
-            p.start(QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-h"), socketDir,
-                                             QStringLiteral("-p"), QString::number(kPort), QStringLiteral("-U"),
-                                             QStringLiteral("postgres"), QStringLiteral("-d"), QStringLiteral("postgres"),
-                                             QStringLiteral("-c"),
-                                             QStringLiteral("\\copy (%1) to '%2'").arg(QString::fromLatin1(kQuery), file)});
-            p.waitForFinished(600000);
-            copyMiB = double(QFile(file).size()) / (1024.0 * 1024.0);
-        }
+        const double copyMiB = copyTextMiB(c.handle(), QString::fromLatin1(kQuery));
         std::printf("memory of the open dataset:  %8.1f MiB   COPY text %.1f MiB, memory / COPY text = %.2f\n", memory, copyMiB,
                     copyMiB > 0 ? memory / copyMiB : 0);
 

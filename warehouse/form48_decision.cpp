@@ -274,17 +274,23 @@ Plan decide(const Line &line, const Existing &existing, const Ask &ask, const Re
     return plan;
 }
 
+void lockOrder(Connection &connection, const Line &line)
+{
+    Command command(&connection);
+    command.setText(kLockOrder);
+    command.setParam(QStringLiteral("id"), line.orderId);
+    if (command.scalar().isNull())
+        throw DbError(kOrderGone.arg(line.orderId));
+}
+
 QStringList apply(Connection &connection, const Line &line, const Plan &plan)
 {
     QStringList notices;
     if (!plan.writes())
         return notices;
     Transaction transaction(connection);
+    lockOrder(connection, line);
     Command command(&connection);
-    command.setText(kLockOrder);
-    command.setParam(QStringLiteral("id"), line.orderId);
-    if (command.scalar().isNull())
-        throw DbError(kOrderGone.arg(line.orderId));
     command.setText(kLineAccepted);
     command.setParam(QStringLiteral("id"), line.id);
     const QVariant accepted = command.scalar();

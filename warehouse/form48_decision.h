@@ -86,6 +86,11 @@ struct Plan
     bool writes() const { return blanks != Blanks::None || anotherOrder || paint; }
 };
 
+// Takes the order of the line under a row lock inside the caller's transaction, as every
+// writer of the order's lines does, so a line is never deleted while it is being taken into
+// work; refuses when the order is gone.
+void lockOrder(Connection &connection, const Line &line);
+
 using Ask = std::function<bool(const QString &question)>;
 using Refuse = std::function<void(const QString &message)>;
 

@@ -11,7 +11,6 @@ namespace issue {
 
 namespace {
 
-const QString kLockOrder = QStringLiteral("SELECT id FROM mnf_app.app_doc WHERE id=:id FOR UPDATE");
 // The line as it is now: -1 reserved already, -2 less than q left to make, 0 exactly q left,
 // 1 more than q.
 const QString kLockLine = QStringLiteral(
@@ -29,7 +28,6 @@ const QString kIssueLine = QStringLiteral(
     ":id_app_spec, :id_stock)");
 const QString kReserved = QStringLiteral("UPDATE mnf_app.app_spec SET accept=true, state=1 WHERE id=:id");
 
-const QString kOrderGone = QStringLiteral("Заявка в производство № %1 не найдена (удалена другим пользователем)");
 const QString kLineGone = QStringLiteral("Строка заявки № %1 не найдена (удалена другим пользователем)");
 
 void issueLine(Connection &connection, const Request &request, int lineId, int item, int store,
@@ -88,11 +86,8 @@ int write(Connection &connection, const Request &request, const Quantities &quan
     const reservation::Line &line = request.line;
     const bool painted = line.paintId >= 1;
     Transaction transaction(connection);
+    reservation::lockOrder(connection, line);
     Command command(&connection);
-    command.setText(kLockOrder);
-    command.setParam(QStringLiteral("id"), line.orderId);
-    if (command.scalar().isNull())
-        throw DbError(kOrderGone.arg(line.orderId));
 
     command.setText(kLockLine);
     command.setParam(QStringLiteral("id"), line.id);
